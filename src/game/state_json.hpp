@@ -1,0 +1,15 @@
+#pragma once
+// The game state as one JSON object: every field under its name, plus the update count, the
+// machine time and the screen mode (and, in text mode, the text rows).
+#include <string>
+
+#include "game/game.hpp"
+
+namespace qolt {
+
+std::string state_json(const Game& g, bool with_text);
+
+// The exact decimal value of a single-precision number ("70.99994659423828125").
+std::string exact_decimal(float v);
+
+}  // namespace qolt

@@ -1,0 +1,88 @@
+#include "host/headless/headless_host.hpp"
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+
+#include "host/headless/png_writer.hpp"
+#include "host/headless/wav_writer.hpp"
+#include "platform/errors.hpp"
+#include "platform/pc.hpp"
+
+namespace qolt {
+
+HeadlessHost::HeadlessHost(HeadlessOptions options) : options_(std::move(options)) {}
+
+HeadlessHost::~HeadlessHost() {
+  if (trace_) std::fclose(trace_);
+}
+
+bool HeadlessHost::open_outputs(std::string* error) {
+  if (!options_.trace_path.empty()) {
+    trace_ = std::fopen(options_.trace_path.c_str(), "w");
+    if (!trace_) {
+      if (error) *error = "cannot create " + options_.trace_path + ": " + std::strerror(errno);
+      return false;
+    }
+  }
+  return true;
+}
+
+bool HeadlessHost::finish(Nanos run_length, std::string* error) {
+  if (trace_) {
+    const bool ok = std::fclose(trace_) == 0;
+    trace_ = nullptr;
+    if (!ok) {
+      if (error) *error = "cannot write " + options_.trace_path;
+      return false;
+    }
+  }
+  if (!options_.audio_path.empty()) return write_wav(options_.audio_path, sound_, run_length, error);
+  return true;
+}
+
+void HeadlessHost::carry_out(Pc& pc, const ScriptEvent& ev) {
+  std::string error;
+  switch (ev.kind) {
+    case ScriptEvent::Kind::key:
+      pc.keyboard().push(ev.key);
+      break;
+    case ScriptEvent::Kind::joystick:
+      pc.joystick().set_axes(ev.x, ev.y);
+      break;
+    case ScriptEvent::Kind::button:
+      pc.joystick().set_button(ev.button, ev.down, pc.time().now());
+      break;
+    case ScriptEvent::Kind::screenshot:
+      if (!write_indexed_png(ev.file, pc.screen().snapshot(), &error) && output_error_.empty()) output_error_ = error;
+      break;
+    case ScriptEvent::Kind::state: {
+      std::ofstream out(ev.file, std::ios::binary);
+      if (out) out << (state_ ? state_(true) : std::string("{}")) << '\n';
+      if (!out && output_error_.empty()) output_error_ = "cannot write " + ev.file;
+      break;
+    }
+    case ScriptEvent::Kind::end:
+      throw ProgramEnd{0};
+  }
+}
+
+Nanos HeadlessHost::sync(Pc& pc, Nanos now) {
+  while (next_ < options_.events.size() && options_.events[next_].at <= now) {
+    carry_out(pc, options_.events[next_++]);
+  }
+  // The run ends after its last event.
+  if (next_ >= options_.events.size()) throw ProgramEnd{0};
+  return options_.events[next_].at;
+}
+
+void HeadlessHost::trace_point(Pc& pc) {
+  (void)pc;
+  if (trace_ && state_) {
+    const std::string line = state_(false);
+    std::fwrite(line.data(), 1, line.size(), trace_);
+    std::fputc('\n', trace_);
+  }
+}
+
+}  // namespace qolt

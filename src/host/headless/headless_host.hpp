@@ -1,0 +1,52 @@
+#pragma once
+// The host for tests and automation: machine time is virtual time, input comes from a script,
+// the screen lives in memory, and screenshots, states, traces and sound go to files.
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/headless/script.hpp"
+#include "platform/host.hpp"
+
+namespace qolt {
+
+struct HeadlessOptions {
+  std::vector<ScriptEvent> events;
+  std::string trace_path;  // empty: no trace
+  std::string audio_path;  // empty: no sound file
+};
+
+class HeadlessHost : public Host {
+ public:
+  explicit HeadlessHost(HeadlessOptions options);
+  ~HeadlessHost() override;
+
+  // The game state as JSON (with or without the text rows), for `state` lines and traces.
+  void set_state_writer(std::function<std::string(bool with_text)> writer) { state_ = std::move(writer); }
+  // Opens the trace file; false with a message if it cannot be created.
+  bool open_outputs(std::string* error);
+  // Writes what is written at the end of a run (the sound file). Returns false with a message.
+  bool finish(Nanos run_length, std::string* error);
+
+  Nanos sync(Pc& pc, Nanos now) override;
+  void sound(const SoundEntry& entry) override { sound_.push_back(entry); }
+  void trace_point(Pc& pc) override;
+
+  const std::vector<SoundEntry>& sound_entries() const { return sound_; }
+  // An output that could not be written during the run (the run goes on; main reports it).
+  const std::string& output_error() const { return output_error_; }
+
+ private:
+  void carry_out(Pc& pc, const ScriptEvent& ev);
+
+  HeadlessOptions options_;
+  std::size_t next_ = 0;
+  std::function<std::string(bool)> state_;
+  std::FILE* trace_ = nullptr;
+  std::vector<SoundEntry> sound_;
+  std::string output_error_;
+};
+
+}  // namespace qolt

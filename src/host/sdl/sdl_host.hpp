@@ -1,0 +1,26 @@
+#pragma once
+// The host for people: an SDL2 window, audio, keyboard and gamepads. This header includes no
+// SDL, so main can build the host without seeing SDL.
+#include <memory>
+#include <string>
+
+#include "platform/host.hpp"
+
+namespace qolt {
+
+struct SdlOptions {
+  int scale = 3;            // integer scale of the 320x200 picture
+  bool aspect = true;       // stretch to 4:3 as the monitors of the day showed 320x200
+  bool fullscreen = false;
+  bool mute = false;
+  bool joystick = true;     // false: no joystick at all (neither gamepad nor keyboard stick)
+};
+
+// Opens the window and the audio device. Returns nullptr with a one-line reason in `error` when
+// there is no display.
+std::unique_ptr<Host> make_sdl_host(const SdlOptions& options, std::string* error);
+
+// The real time of day now (local time), to start the machine's clock from.
+Nanos real_time_of_day();
+
+}  // namespace qolt

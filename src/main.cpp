@@ -1,0 +1,229 @@
+// Reads the command line, builds a host and the emulated PC on it, and runs the program.
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "game/game.hpp"
+#include "game/state_json.hpp"
+#include "host/headless/headless_host.hpp"
+#include "host/headless/script.hpp"
+#include "host/headless/sprite_dump.hpp"
+#include "platform/errors.hpp"
+#include "platform/pc.hpp"
+#if QOLT_HAVE_SDL
+#include "host/sdl/sdl_host.hpp"
+#endif
+
+namespace {
+
+constexpr const char* usage_text =
+    "usage: qolt [--scale N] [--no-aspect] [--fullscreen] [--speed FACTOR] [--mute] [--no-joystick]\n"
+    "       qolt --headless --script FILE [--trace FILE] [--audio FILE] [--start-time HH:MM:SS[.cc]]\n"
+    "            [--speed FACTOR]\n"
+    "       qolt --dump-sprites DIR\n"
+    "       qolt --help\n";
+
+constexpr const char* help_text =
+    "QOLT - a single-screen arcade platform game.\n"
+    "\n"
+    "Window options:\n"
+    "  --scale N          integer scale of the 320x200 picture (default 3)\n"
+    "  --no-aspect        square pixels (default: stretched to 4:3 like a monitor of the day)\n"
+    "  --fullscreen       start in full screen (F11 or Alt+Enter toggles)\n"
+    "  --speed FACTOR     run the emulated PC FACTOR times as fast (default 1)\n"
+    "  --mute             no sound (the timing stays the same)\n"
+    "  --no-joystick      play without a joystick: neither gamepad nor keyboard stick\n"
+    "\n"
+    "Headless runner (virtual time, for tests and automation):\n"
+    "  --headless --script FILE   run the script's timed events (key, joystick, button,\n"
+    "                             screenshot, state, end)\n"
+    "  --trace FILE               one JSON line of game state per world update\n"
+    "  --audio FILE               the speaker's sound of the whole run as a WAV file\n"
+    "  --start-time HH:MM:SS[.cc] the time of day the machine starts at (default 12:00:00)\n"
+    "\n"
+    "  --dump-sprites DIR  write the game's 24 pictures as indexed PNG files and exit\n"
+    "\n"
+    "Controls (keyboard):\n"
+    "  menu:     8 / 2 (or Up / Down) move the cursor, Space chooses\n"
+    "  options:  8 / 2 move, 4 / 6 change the number, Space carries out\n"
+    "  play:     Q quits to the menu; 4 / 6 steer in the air\n"
+    "  keyboard stick (when no gamepad is used): arrow keys are the stick,\n"
+    "            Left Ctrl or Z is button A (run), Left Alt or X is button B (jump)\n"
+    "  window:   F11 or Alt+Enter toggles full screen; closing the window quits\n"
+    "Gamepad: left stick or D-pad is the stick, A / Cross jumps (button B), X / Square runs (button A).\n";
+
+struct Options {
+  bool headless = false;
+  std::string script, trace, audio, start_time, dump_dir;
+  double speed = 1.0;
+  int scale = 3;
+  bool aspect = true, fullscreen = false, mute = false, joystick = true;
+};
+
+int usage_error(const std::string& what) {
+  std::cerr << "qolt: " << what << "\n" << usage_text;
+  return 2;
+}
+
+bool parse_number(const std::string& text, double& out) {
+  char* end = nullptr;
+  out = std::strtod(text.c_str(), &end);
+  return !text.empty() && end && *end == '\0';
+}
+
+// Returns -1 to go on, or an exit status.
+int parse_options(int argc, char** argv, Options& o) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    auto value = [&](std::string& out) {
+      if (i + 1 >= args.size()) return false;
+      out = args[++i];
+      return true;
+    };
+    std::string v;
+    if (a == "--help" || a == "-h") {
+      std::cout << usage_text << "\n" << help_text;
+      return 0;
+    } else if (a == "--headless") {
+      o.headless = true;
+    } else if (a == "--script") {
+      if (!value(o.script)) return usage_error("--script needs a file");
+    } else if (a == "--trace") {
+      if (!value(o.trace)) return usage_error("--trace needs a file");
+    } else if (a == "--audio") {
+      if (!value(o.audio)) return usage_error("--audio needs a file");
+    } else if (a == "--start-time") {
+      if (!value(o.start_time)) return usage_error("--start-time needs HH:MM:SS[.cc]");
+    } else if (a == "--dump-sprites") {
+      if (!value(o.dump_dir)) return usage_error("--dump-sprites needs a folder");
+    } else if (a == "--speed") {
+      if (!value(v) || !parse_number(v, o.speed) || !(o.speed >= 0.01 && o.speed <= 1000))
+        return usage_error("--speed needs a factor from 0.01 to 1000");
+    } else if (a == "--scale") {
+      double s = 0;
+      if (!value(v) || !parse_number(v, s) || s != static_cast<int>(s) || s < 1 || s > 16)
+        return usage_error("--scale needs a whole number from 1 to 16");
+      o.scale = static_cast<int>(s);
+    } else if (a == "--no-aspect") {
+      o.aspect = false;
+    } else if (a == "--fullscreen") {
+      o.fullscreen = true;
+    } else if (a == "--mute") {
+      o.mute = true;
+    } else if (a == "--no-joystick") {
+      o.joystick = false;
+    } else {
+      return usage_error("unknown option '" + a + "'");
+    }
+  }
+  if (!o.headless && (!o.script.empty() || !o.trace.empty() || !o.audio.empty() || !o.start_time.empty()))
+    return usage_error("--script, --trace, --audio and --start-time go with --headless");
+  if (o.headless && o.script.empty()) return usage_error("--headless needs --script FILE");
+  return -1;
+}
+
+// Runs the game on the PC until it ends; returns the exit status.
+int run_game(qolt::Pc& pc, qolt::Game& game) {
+  try {
+    qolt::run_program(game);
+  } catch (const qolt::ProgramEnd& end) {
+    return end.status;
+  } catch (const qolt::IllegalFunctionCall& e) {
+    std::cerr << e.what() << "\n";
+    try {
+      pc.host().error_stop(pc, e.what());
+    } catch (const qolt::ProgramEnd&) {
+    }
+    return 1;
+  }
+}
+
+int run_headless(const Options& o) {
+  std::ifstream in(o.script, std::ios::binary);
+  if (!in) {
+    std::cerr << "qolt: cannot read script " << o.script << "\n";
+    return 2;
+  }
+  std::stringstream text;
+  text << in.rdbuf();
+  qolt::HeadlessOptions ho;
+  qolt::ScriptError error;
+  if (!qolt::parse_script(text.str(), ho.events, error)) {
+    std::cerr << error.message() << "\n";
+    return 2;
+  }
+  qolt::PcConfig config;
+  config.speed = o.speed;
+  if (!o.start_time.empty() && !qolt::parse_time_of_day(o.start_time, config.start_time_of_day))
+    return usage_error("--start-time needs HH:MM:SS[.cc], not '" + o.start_time + "'");
+  ho.trace_path = o.trace;
+  ho.audio_path = o.audio;
+  qolt::HeadlessHost host(std::move(ho));
+  std::string out_error;
+  if (!host.open_outputs(&out_error)) {
+    std::cerr << "qolt: " << out_error << "\n";
+    return 2;
+  }
+  qolt::Pc pc(host, config);
+  qolt::Game game(pc);
+  host.set_state_writer([&game](bool with_text) { return qolt::state_json(game, with_text); });
+  int status = run_game(pc, game);
+  if (!host.finish(pc.time().now(), &out_error)) {
+    std::cerr << "qolt: " << out_error << "\n";
+    return status == 0 ? 2 : status;
+  }
+  if (!host.output_error().empty()) {
+    std::cerr << "qolt: " << host.output_error() << "\n";
+    return status == 0 ? 2 : status;
+  }
+  return status;
+}
+
+int run_window(const Options& o) {
+#if QOLT_HAVE_SDL
+  qolt::SdlOptions so;
+  so.scale = o.scale;
+  so.aspect = o.aspect;
+  so.fullscreen = o.fullscreen;
+  so.mute = o.mute;
+  so.joystick = o.joystick;
+  std::string error;
+  std::unique_ptr<qolt::Host> host = qolt::make_sdl_host(so, &error);
+  if (!host) {
+    std::cerr << "qolt: " << error << "\n";
+    return 1;
+  }
+  qolt::PcConfig config;
+  config.speed = o.speed;
+  config.start_time_of_day = qolt::real_time_of_day();
+  qolt::Pc pc(*host, config);
+  qolt::Game game(pc);
+  return run_game(pc, game);
+#else
+  (void)o;
+  std::cerr << "qolt: this build has no window; run with --headless (see --help)\n";
+  return 1;
+#endif
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options o;
+  if (int status = parse_options(argc, argv, o); status >= 0) return status;
+  if (!o.dump_dir.empty()) {
+    std::string error;
+    if (!qolt::dump_sprites(o.dump_dir, &error)) {
+      std::cerr << "qolt: " << error << "\n";
+      return 2;
+    }
+    return 0;
+  }
+  return o.headless ? run_headless(o) : run_window(o);
+}

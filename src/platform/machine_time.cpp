@@ -1,0 +1,64 @@
+#include "platform/machine_time.hpp"
+
+#include <algorithm>
+
+namespace qolt {
+
+namespace {
+constexpr std::int64_t pit_hz = 1'193'182;  // the timer's input clock
+constexpr std::int64_t tick_divisor = 65'536;
+__extension__ typedef __int128 Wide;
+}  // namespace
+
+MachineTime::MachineTime(Nanos start_time_of_day, double speed)
+    : start_(start_time_of_day), speed_(speed), costs_(CostTable::for_speed(speed)) {}
+
+void MachineTime::advance_to(Nanos t) {
+  while (sync_ != nullptr && t >= next_sync_) {
+    now_ = std::max(now_, next_sync_);
+    Nanos next = sync_->on_sync(now_);
+    next_sync_ = std::max(next, now_ + 1);
+  }
+  now_ = std::max(now_, t);
+}
+
+void MachineTime::set_sync_handler(SyncHandler* handler, Nanos first_sync) {
+  sync_ = handler;
+  next_sync_ = handler ? first_sync : INT64_MAX;
+}
+
+Nanos MachineTime::time_of_day(Nanos t) const { return (start_ + t) % day; }
+
+std::int64_t MachineTime::tick_of_day(Nanos tod) {
+  return static_cast<std::int64_t>(static_cast<Wide>(tod) * pit_hz / (Wide{tick_divisor} * second));
+}
+
+Nanos MachineTime::tick_start(std::int64_t tick) {
+  // The smallest time of day whose tick is `tick`: ceil(tick * 65536e9 / 1193182).
+  Wide num = static_cast<Wide>(tick) * tick_divisor * second;
+  return static_cast<Nanos>((num + pit_hz - 1) / pit_hz);
+}
+
+std::int64_t MachineTime::tick_count(Nanos t) const {
+  Nanos absolute = start_ + t;
+  return (absolute / day) * ticks_per_day + tick_of_day(absolute % day);
+}
+
+Nanos MachineTime::next_tick_after(Nanos t) const {
+  Nanos absolute = start_ + t;
+  Nanos day_start = absolute - absolute % day;
+  std::int64_t next = tick_of_day(absolute % day) + 1;
+  Nanos next_absolute = next >= ticks_per_day ? day_start + day : day_start + tick_start(next);
+  return next_absolute - start_;
+}
+
+float MachineTime::reading_of_tick(std::int64_t tick) {
+  // The PC keeps hours, minutes, seconds and hundredths; the reading is their sum in
+  // hundredths divided by 100, rounded once to single precision.
+  std::int64_t hundredths = static_cast<std::int64_t>(static_cast<Wide>(tick) * tick_divisor * 100 / pit_hz);
+  return static_cast<float>(hundredths) / 100.0f;
+}
+
+float MachineTime::clock_reading(Nanos t) const { return reading_of_tick(tick_of_day(time_of_day(t))); }
+
+}  // namespace qolt

@@ -1,0 +1,69 @@
+#pragma once
+// Machine time: the only source of time of the emulated PC. Every operation charges its cost;
+// the tick clock, the button sampling and the waits are computed from it, never from a real clock.
+#include <cstdint>
+
+#include "platform/costs.hpp"
+
+namespace qolt {
+
+// Told when machine time reaches the instant it asked for (the host keeps real time in step
+// and hands over input there). Returns the next instant it wants to be told about.
+class SyncHandler {
+ public:
+  virtual ~SyncHandler() = default;
+  virtual Nanos on_sync(Nanos now) = 0;
+};
+
+class MachineTime {
+ public:
+  static constexpr Nanos second = 1'000'000'000;
+  static constexpr Nanos day = 86'400 * second;
+  // The system clock ticks 1193182/65536 times a second; 1573040 ticks make a day.
+  static constexpr std::int64_t ticks_per_day = 1'573'040;
+
+  MachineTime(Nanos start_time_of_day, double speed);
+
+  Nanos now() const { return now_; }
+  const CostTable& costs() const { return costs_; }
+  double speed() const { return speed_; }
+  Nanos start_time_of_day() const { return start_; }
+
+  // Time passes: the operation just made took `cost` nanoseconds.
+  void charge(Nanos cost) {
+    if (now_ + cost >= next_sync_) {
+      advance_to(now_ + cost);
+    } else {
+      now_ += cost;
+    }
+  }
+  // Machine time runs on to `t` (never backwards), stopping at every sync instant on the way.
+  void advance_to(Nanos t);
+
+  void set_sync_handler(SyncHandler* handler, Nanos first_sync);
+
+  // The time of day at machine time t, 0 .. day-1.
+  Nanos time_of_day(Nanos t) const;
+  // A count of clock ticks that only grows: ticks of earlier days plus the tick of this day.
+  std::int64_t tick_count(Nanos t) const;
+  // The first machine time after t at which the clock reading changes.
+  Nanos next_tick_after(Nanos t) const;
+  // The clock reading at machine time t: seconds since midnight, in single precision, moving
+  // only at clock ticks, through hours, minutes, seconds and hundredths as the PC keeps them.
+  float clock_reading(Nanos t) const;
+
+  // Helpers of the clock, exposed for tests.
+  static std::int64_t tick_of_day(Nanos time_of_day);
+  static Nanos tick_start(std::int64_t tick_of_day);
+  static float reading_of_tick(std::int64_t tick_of_day);
+
+ private:
+  Nanos now_ = 0;
+  Nanos next_sync_ = INT64_MAX;
+  Nanos start_;
+  double speed_;
+  CostTable costs_;
+  SyncHandler* sync_ = nullptr;
+};
+
+}  // namespace qolt

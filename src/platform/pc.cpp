@@ -1,0 +1,68 @@
+#include "platform/pc.hpp"
+
+#include "platform/errors.hpp"
+
+namespace qolt {
+
+Pc::Pc(Host& host, PcConfig config)
+    : host_(host), time_(config.start_time_of_day, config.speed), screen_(time_), joystick_(time_) {
+  time_.set_sync_handler(this, 0);
+}
+
+Pc::~Pc() { time_.set_sync_handler(nullptr, 0); }
+
+Nanos Pc::on_sync(Nanos now) { return host_.sync(*this, now); }
+
+void Pc::set_mode(ScreenMode mode) { screen_.set_mode(mode); }
+void Pc::clear_screen() { screen_.clear_screen(); }
+void Pc::reset_palette() { screen_.reset_palette(); }
+void Pc::set_palette(std::int64_t index, std::int64_t value) { screen_.set_palette(index, value); }
+void Pc::locate(int row, int column) { screen_.locate(row, column); }
+void Pc::locate_column(int column) { screen_.locate_column(column); }
+void Pc::set_text_colour(int colour) { screen_.set_text_colour(colour); }
+void Pc::print_text(std::string_view text, bool line_end) { screen_.print_text(text, line_end); }
+void Pc::print_number(float value, bool line_end) { screen_.print_number(value, line_end); }
+
+void Pc::draw(std::string_view script) { qolt::draw(screen_, script); }
+void Pc::capture(int x1, int y1, int x2, int y2, SpriteImage& image) { qolt::capture(screen_, x1, y1, x2, y2, image); }
+void Pc::place(float x, float y, const SpriteImage& image, PlaceMode mode) { qolt::place(screen_, x, y, image, mode); }
+void Pc::build_sprites() { build_catalogue(screen_, sprites_); }
+
+void Pc::play(std::string_view tune) { music_.play(tune, time_, host_); }
+
+std::string Pc::read_key() {
+  time_.charge(time_.costs().key_read);
+  return keys_.pop();
+}
+
+int Pc::stick(int n) {
+  if (n < 0 || n > 3) throw IllegalFunctionCall{};
+  // The port is polled until every axis has timed out; joystick B never does, so every
+  // measurement runs the full count of polls.
+  time_.charge(time_.costs().stick_measure);
+  return joystick_.measure(n, time_.now());
+}
+
+int Pc::button(int n) {
+  if (n < 0 || n > 7) throw IllegalFunctionCall{};
+  time_.charge(time_.costs().button_read);
+  const bool pressed = (n % 2 == 0) ? joystick_.read_latch(n / 2, time_.now()) : joystick_.read_live(n / 2, time_.now());
+  return pressed ? -1 : 0;
+}
+
+float Pc::clock() {
+  time_.charge(time_.costs().clock_read);
+  return time_.clock_reading(time_.now());
+}
+
+float Pc::wait_past(float mark, float threshold) {
+  // The reading only changes at a clock tick, so instead of reading it again and again the wait
+  // runs machine time straight on to the next tick and reads once there.
+  for (;;) {
+    const float reading = clock();
+    if (reading - mark > threshold || reading < mark) return reading;
+    time_.advance_to(time_.next_tick_after(time_.now()));
+  }
+}
+
+}  // namespace qolt

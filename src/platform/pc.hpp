@@ -1,0 +1,86 @@
+#pragma once
+// The emulated PC as the game sees it: screen and text, drawing, sprite images, the speaker,
+// keyboard, joystick and clock. Every operation charges machine time; input arrives from the
+// host at the machine time it takes effect.
+#include <string>
+#include <string_view>
+
+#include "platform/catalogue.hpp"
+#include "platform/draw.hpp"
+#include "platform/host.hpp"
+#include "platform/input.hpp"
+#include "platform/machine_time.hpp"
+#include "platform/music.hpp"
+#include "platform/screen.hpp"
+#include "platform/sprite.hpp"
+
+namespace qolt {
+
+struct PcConfig {
+  Nanos start_time_of_day = 12 * 3600 * MachineTime::second;
+  double speed = 1.0;
+};
+
+class Pc : private SyncHandler {
+ public:
+  Pc(Host& host, PcConfig config);
+  Pc(const Pc&) = delete;
+  Pc& operator=(const Pc&) = delete;
+  ~Pc() override;
+
+  // --- Screen, palette and text ---
+  void set_mode(ScreenMode mode);
+  void clear_screen();
+  void reset_palette();
+  void set_palette(std::int64_t index, std::int64_t value);
+  void locate(int row, int column);
+  void locate_column(int column);
+  void set_text_colour(int colour);
+  void print_text(std::string_view text, bool line_end);
+  void print_number(float value, bool line_end);
+
+  // --- Drawing and pictures ---
+  void draw(std::string_view script);
+  void capture(int x1, int y1, int x2, int y2, SpriteImage& image);
+  void place(float x, float y, const SpriteImage& image, PlaceMode mode);
+  void place(float x, float y, SpriteId id, PlaceMode mode) { place(x, y, sprites_[id], mode); }
+  void build_sprites();
+  const SpriteCatalogue& sprites() const { return sprites_; }
+
+  // --- Speaker ---
+  void play(std::string_view tune);
+
+  // --- Keyboard, joystick, clock ---
+  std::string read_key();       // "" when no key is waiting; never waits
+  int stick(int n);             // n 0..3: a fresh measurement, axis n's reading 0..255
+  int button(int n);            // n 0..7: -1 or 0; even n latched, odd n live
+  float clock();                // seconds since midnight, moving at clock ticks
+  // Reads the clock again and again until the reading minus `mark` is more than `threshold`
+  // (or the reading went back past midnight); returns the last reading.
+  float wait_past(float mark, float threshold);
+
+  // --- For the host and the tools ---
+  Host& host() { return host_; }
+  Screen& screen() { return screen_; }
+  const Screen& screen() const { return screen_; }
+  MachineTime& time() { return time_; }
+  const MachineTime& time() const { return time_; }
+  KeyBuffer& keyboard() { return keys_; }
+  Joystick& joystick() { return joystick_; }
+  MusicPlayer& music() { return music_; }
+  // Tells the host that the game reached a trace point (the start of a world update).
+  void trace_point() { host_.trace_point(*this); }
+
+ private:
+  Nanos on_sync(Nanos now) override;
+
+  Host& host_;
+  MachineTime time_;
+  Screen screen_;
+  SpriteCatalogue sprites_;
+  MusicPlayer music_;
+  KeyBuffer keys_;
+  Joystick joystick_;
+};
+
+}  // namespace qolt

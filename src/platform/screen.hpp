@@ -1,0 +1,125 @@
+#pragma once
+// The one display of the emulated PC: 320x200 pixels of palette indices with a 40x25 grid of
+// 8x8 text cells over them, a 256-entry palette of 6-bit levels, and the 80x25 text mode.
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/draw_state.hpp"
+#include "platform/machine_time.hpp"
+
+namespace qolt {
+
+enum class ScreenMode : std::uint8_t {
+  text,         // colour text, 25 rows; as wide as the mode before it (80 after graphics2, else 40)
+  graphics256,  // 320x200, 256 colours, a 40x25 text grid over the pixels
+  graphics2,    // 640x200, two colours, 80 text columns: only a step on the way to 80-column text
+};
+
+struct Rgb6 {
+  std::uint8_t r = 0, g = 0, b = 0;  // each 0..63
+  bool operator==(const Rgb6&) const = default;
+};
+
+using Palette = std::array<Rgb6, 256>;
+
+// The VGA's default palette of the 256-colour mode.
+const Palette& default_palette();
+
+// The 8x8 character font: 8 rows per character, top row first, bit 7 the leftmost pixel.
+using Glyph = std::array<std::uint8_t, 8>;
+const Glyph& glyph(unsigned char c);
+
+struct TextCell {
+  char ch = ' ';
+  std::uint8_t colour = 7;
+};
+
+// An indexed picture of what the screen shows now, for screenshots and presenting.
+struct IndexedImage {
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint8_t> pixels;  // width*height palette indices
+  Palette palette{};
+};
+
+class Screen {
+ public:
+  static constexpr int width = 320;
+  static constexpr int height = 200;
+  static constexpr int text_rows = 25;
+
+  explicit Screen(MachineTime& time);
+
+  // --- Modes, clearing, palette ---
+  void set_mode(ScreenMode mode);
+  ScreenMode mode() const { return mode_; }
+  void clear_screen();
+  void reset_palette();
+  // index 0..255; value 0x00BBGGRR with 6-bit levels, or -1 to leave the entry.
+  void set_palette(std::int64_t index, std::int64_t value);
+  const Palette& palette() const { return palette_; }
+
+  // --- Text ---
+  void locate(int row, int column);
+  void locate_column(int column);
+  void set_text_colour(int colour);
+  // The two-argument form: a background may be given only in the text modes.
+  void set_text_colours(int colour, int background);
+  int text_colour() const { return text_colour_; }
+  int cursor_row() const { return row_; }
+  int cursor_column() const { return column_; }
+  int text_columns() const { return columns_; }
+  void print_text(std::string_view text, bool line_end);
+  void print_number(float value, bool line_end);
+
+  // --- Pixels (no cost charged: the operations that use them charge) ---
+  std::uint8_t pixel(int x, int y) const { return pixels_[static_cast<std::size_t>(y * width + x)]; }
+  void set_pixel(int x, int y, std::uint8_t c) { pixels_[static_cast<std::size_t>(y * width + x)] = c; }
+  static bool on_screen(int x, int y) { return x >= 0 && x < width && y >= 0 && y < height; }
+  std::uint8_t* pixel_data() { return pixels_.data(); }
+  const std::uint8_t* pixel_data() const { return pixels_.data(); }
+
+  DrawState& draw_state() { return draw_; }
+  const DrawState& draw_state() const { return draw_; }
+  MachineTime& time() { return time_; }
+
+  // Text mode cells, row-major 80x25 (the 40-column text mode uses the first 40 of each row).
+  const TextCell& cell(int row, int column) const {
+    return cells_[static_cast<std::size_t>((row - 1) * 80 + (column - 1))];
+  }
+  // The rows of the text screen as strings (trailing spaces kept), for state dumps.
+  std::vector<std::string> text_lines() const;
+
+  // What the screen shows now: 320x200 in graphics, 640x200 (80 columns of 8x8 cells) in text.
+  IndexedImage snapshot() const;
+  // True when the picture changed since the last call (cheap check for presenting).
+  std::uint64_t generation() const { return generation_; }
+  void touch() { ++generation_; }
+
+ private:
+  void put_char(unsigned char c);
+  void line_end();
+  void scroll();
+  void print_item(std::string_view text, bool line_end);
+
+  MachineTime& time_;
+  ScreenMode mode_ = ScreenMode::text;
+  int columns_ = 40;
+  int row_ = 1;
+  int column_ = 1;
+  int text_colour_ = 15;
+  std::array<std::uint8_t, width * height> pixels_{};
+  Palette palette_{};
+  std::array<TextCell, 80 * 25> cells_{};
+  DrawState draw_;
+  std::uint64_t generation_ = 0;
+};
+
+// The number as the PC's number printer writes it: sign position, up to 7 significant digits,
+// E-notation where those do not fit, and one trailing space.
+std::string format_number(float value);
+
+}  // namespace qolt
