@@ -10,6 +10,8 @@ constexpr std::int64_t tick_divisor = 65'536;
 __extension__ typedef __int128 Wide;
 }  // namespace
 
+static_assert((Wide{MachineTime::day} - 1) * pit_hz / (tick_divisor * MachineTime::second) + 1 == MachineTime::ticks_per_day);
+
 MachineTime::MachineTime(Nanos start_time_of_day, double speed)
     : start_(start_time_of_day), speed_(speed), costs_(CostTable::for_speed(speed)) {}
 
@@ -47,8 +49,8 @@ std::int64_t MachineTime::tick_count(Nanos t) const {
 Nanos MachineTime::next_tick_after(Nanos t) const {
   Nanos absolute = start_ + t;
   Nanos day_start = absolute - absolute % day;
-  std::int64_t next = tick_of_day(absolute % day) + 1;
-  Nanos next_absolute = next >= ticks_per_day ? day_start + day : day_start + tick_start(next);
+  const Nanos next = tick_start(tick_of_day(absolute % day) + 1);
+  const Nanos next_absolute = day_start + (next >= day ? day : next);
   return next_absolute - start_;
 }
 
@@ -59,6 +61,13 @@ float MachineTime::reading_of_tick(std::int64_t tick) {
   return static_cast<float>(hundredths) / 100.0f;
 }
 
-float MachineTime::clock_reading(Nanos t) const { return reading_of_tick(tick_of_day(time_of_day(t))); }
+float MachineTime::clock_reading(Nanos t) const {
+  // Until the first tick the clock shows the time of day it was set to at the start; from
+  // then on, the time of day of the last tick.
+  if (tick_count(t) == tick_count(0)) {
+    return static_cast<float>(time_of_day(0) / (second / 100)) / 100.0f;
+  }
+  return reading_of_tick(tick_of_day(time_of_day(t)));
+}
 
 }  // namespace qolt

@@ -19,8 +19,9 @@ class MachineTime {
  public:
   static constexpr Nanos second = 1'000'000'000;
   static constexpr Nanos day = 86'400 * second;
-  // The system clock ticks 1193182/65536 times a second; 1573040 ticks make a day.
-  static constexpr std::int64_t ticks_per_day = 1'573'040;
+  // The system clock ticks 1193182/65536 times a second; ticks are counted from midnight, so
+  // a day holds ticks 0 to 1573042 (the last one cut short by midnight).
+  static constexpr std::int64_t ticks_per_day = 1'573'043;
 
   MachineTime(Nanos start_time_of_day, double speed);
 
@@ -50,6 +51,7 @@ class MachineTime {
   Nanos next_tick_after(Nanos t) const;
   // The clock reading at machine time t: seconds since midnight, in single precision, moving
   // only at clock ticks, through hours, minutes, seconds and hundredths as the PC keeps them.
+  // Before the first tick it reads the time of day the machine was started at.
   float clock_reading(Nanos t) const;
 
   // Helpers of the clock, exposed for tests.

@@ -1,0 +1,289 @@
+#include "platform/music.hpp"
+
+#include <algorithm>
+#include <array>
+#include <optional>
+
+#include "platform/errors.hpp"
+
+namespace qolt {
+
+namespace {
+
+constexpr std::int64_t pit_hz = 1'193'182;  // the timer's input clock
+// One play-clock tick lasts 2048 timer cycles: tick_ns_times_pit_hz / pit_hz nanoseconds.
+constexpr std::int64_t tick_ns_times_pit_hz = 2048 * MachineTime::second;
+constexpr int divisor_base = 1'193'180;  // the timer is given the divisor 1193180 div f
+constexpr int lowest_frequency = 37;     // Hz
+constexpr int longest_units = 65'535;
+
+// Note frequencies in octave 6, C = 1 ... B = 12 (index 0 unused).
+constexpr std::array<int, 13> octave6_hz{0,    4186, 4435, 4699, 4978, 5274, 5588,
+                                         5920, 6272, 6645, 7040, 7459, 7902};
+
+[[noreturn]] void refuse() { throw IllegalFunctionCall{}; }
+
+bool is_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+// The nominal frequency of note `note` (1..12) in octave `octave` (0..6): the octave-6 value
+// halved once per octave below, an exact half rounding up.
+int note_frequency(int note, int octave) {
+  const int shift = 6 - octave;
+  const int f6 = octave6_hz[static_cast<std::size_t>(note)];
+  return shift == 0 ? f6 : (f6 + (1 << (shift - 1))) >> shift;
+}
+
+// What the speaker really sounds for a nominal frequency: the timer divides its input clock
+// by the whole divisor 1193180 div f.
+double sounded_frequency(int f) {
+  return static_cast<double>(pit_hz) / static_cast<double>(divisor_base / f);
+}
+
+int ticks_of_units(int units) { return units + units / 2; }
+
+// Reads a tune string: blanks and tabs are skipped anywhere, lower case counts as upper case,
+// numbers are runs of decimal digits.
+class Reader {
+ public:
+  explicit Reader(std::string_view text) : text_(text) {}
+
+  bool at_end() {
+    skip_blanks();
+    return pos_ >= text_.size();
+  }
+  // The next character that is not a blank, upper-cased; '\0' at the end of the string.
+  char peek() {
+    skip_blanks();
+    return pos_ < text_.size() ? upper(text_[pos_]) : '\0';
+  }
+  char next() {
+    char c = peek();
+    ++pos_;
+    return c;
+  }
+
+  // The number after a command letter, if one is given. None is given when the string ends or
+  // a letter follows, or when no digit follows. Blanks may stand between the digits. Five digits
+  // at most: a fifth digit followed by anything at all is refused. A ";" right after the digits
+  // belongs to the number.
+  std::optional<int> number() {
+    if (at_end() || is_letter(text_[pos_])) return std::nullopt;
+    int value = 0;
+    int digits = 0;
+    while (!at_end() && is_digit(text_[pos_])) {
+      if (digits == 5) refuse();
+      value = value * 10 + (text_[pos_] - '0');
+      ++digits;
+      ++pos_;
+    }
+    if (digits == 0) return std::nullopt;
+    if (digits == 5 && !at_end()) refuse();
+    if (!at_end() && text_[pos_] == ';') ++pos_;
+    return value;
+  }
+
+  // Any run of dots (blanks between them allowed).
+  int dots() {
+    int count = 0;
+    while (peek() == '.') {
+      ++pos_;
+      ++count;
+    }
+    return count;
+  }
+
+ private:
+  void skip_blanks() {
+    while (pos_ < text_.size() && (text_[pos_] == ' ' || text_[pos_] == '\t')) ++pos_;
+  }
+
+  std::string_view text_;
+  std::size_t pos_ = 0;
+};
+
+int required(std::optional<int> n, int low, int high) {
+  if (!n || *n < low || *n > high) refuse();
+  return *n;
+}
+
+// The units of a note or rest of length n at the given tempo, lengthened by its dots: each dot
+// adds half of what the previous one added.
+int units_of(int tempo, int length, int dots) {
+  int d = 96'000 / (tempo * length);
+  int half = d;
+  for (int i = 0; i < dots && half > 0; ++i) {
+    half /= 2;
+    d += half;
+    if (d > longest_units) refuse();
+  }
+  return d;
+}
+
+}  // namespace
+
+Nanos MusicPlayer::ticks_to_ns(std::int64_t ticks) {
+  // Split so that the product stays within 64 bits for any tick count.
+  return (ticks / pit_hz) * tick_ns_times_pit_hz + (ticks % pit_hz) * tick_ns_times_pit_hz / pit_hz;
+}
+
+void MusicPlayer::drop_finished(Nanos now) {
+  while (!queued_ends_.empty() && queued_ends_.front() <= now) queued_ends_.pop_front();
+}
+
+void MusicPlayer::schedule(const QueueEntry& entry, Nanos now, Host& host) {
+  if (speaker_free_at_ <= now) {
+    // The speaker has fallen silent: a new run begins now.
+    run_start_ = now;
+    run_ticks_ = 0;
+  }
+  const Nanos start = run_start_ + ticks_to_ns(run_ticks_);
+  run_ticks_ += entry.ticks;
+  const Nanos end = run_start_ + ticks_to_ns(run_ticks_);
+  speaker_free_at_ = end;
+  queued_ends_.push_back(end);
+  host.sound(SoundEntry{start, end - start, entry.frequency});
+}
+
+void MusicPlayer::start_playback(Nanos now, Host& host) {
+  for (const QueueEntry& entry : waiting_) schedule(entry, now, host);
+  waiting_.clear();
+}
+
+void MusicPlayer::add_entry(const QueueEntry& entry, MachineTime& time, Host& host) {
+  last_entries_.push_back(entry);
+  drop_finished(time.now());
+  if (queued_ends_.size() + waiting_.size() >= queue_capacity) {
+    // A full queue starts playing at once, and the tune waits until its first entry is done.
+    start_playback(time.now(), host);
+    time.advance_to(queued_ends_.front());
+    drop_finished(time.now());
+  }
+  if (waiting_.empty() && speaker_free_at_ > time.now()) {
+    // The speaker is still sounding earlier entries: this one follows them directly.
+    schedule(entry, time.now(), host);
+  } else {
+    waiting_.push_back(entry);
+  }
+}
+
+void MusicPlayer::add_note(double frequency, int units, MachineTime& time, Host& host) {
+  int tone = units;
+  int gap = 0;
+  switch (state_.articulation) {
+    case Articulation::normal:
+      tone = std::max(1, 7 * units / 8);
+      gap = units / 8;
+      break;
+    case Articulation::staccato:
+      tone = std::max(1, 3 * units / 4);
+      gap = units / 4;
+      break;
+    case Articulation::legato:
+      break;
+  }
+  add_entry(QueueEntry{frequency, ticks_of_units(tone)}, time, host);
+  if (gap != 0) add_entry(QueueEntry{0.0, ticks_of_units(gap)}, time, host);
+}
+
+void MusicPlayer::play(std::string_view tune, MachineTime& time, Host& host) {
+  last_entries_.clear();
+  Reader in(tune);
+  try {
+    while (!in.at_end()) {
+      time.charge(time.costs().music_command);
+      const char command = in.next();
+      switch (command) {
+        case 'A': case 'B': case 'C': case 'D': case 'E': case 'F': case 'G': {
+          // C D E F G A B are notes 1 3 5 6 8 10 12; sharps and flats step one up or down,
+          // but there is no C flat, F flat, B sharp or E sharp.
+          static constexpr std::array<int, 7> natural{10, 12, 1, 3, 5, 6, 8};  // A..G
+          int note = natural[static_cast<std::size_t>(command - 'A')];
+          const char accidental = in.peek();
+          if (accidental == '#' || accidental == '+') {
+            if (command == 'B' || command == 'E') refuse();
+            in.next();
+            ++note;
+          } else if (accidental == '-') {
+            if (command == 'C' || command == 'F') refuse();
+            in.next();
+            --note;
+          }
+          int length = state_.length;
+          if (std::optional<int> own = in.number()) {
+            if (*own > 64) refuse();
+            if (*own != 0) length = *own;
+          }
+          const int units = units_of(state_.tempo, length, in.dots());
+          const int f = note_frequency(note, state_.octave);
+          if (f < lowest_frequency) refuse();
+          add_note(sounded_frequency(f), units, time, host);
+          break;
+        }
+        case 'N': {
+          const int n = required(in.number(), 0, 84);
+          const int units = units_of(state_.tempo, state_.length, 0);
+          if (n == 0) {
+            add_entry(QueueEntry{0.0, ticks_of_units(units)}, time, host);
+          } else {
+            const int f = note_frequency((n - 1) % 12 + 1, (n - 1) / 12);
+            if (f < lowest_frequency) refuse();
+            add_note(sounded_frequency(f), units, time, host);
+          }
+          break;
+        }
+        case 'O':
+          state_.octave = required(in.number(), 0, 6);
+          break;
+        case '<':
+          state_.octave = std::max(0, state_.octave - 1);
+          break;
+        case '>':
+          state_.octave = std::min(6, state_.octave + 1);
+          break;
+        case 'L':
+          state_.length = required(in.number(), 1, 64);
+          break;
+        case 'T': {
+          const std::optional<int> n = in.number();
+          if (!n || (*n & 0xFF) < 32) refuse();
+          state_.tempo = *n & 0xFF;
+          break;
+        }
+        case 'P': {
+          const int n = required(in.number(), 0, 64);
+          const int dots = in.dots();
+          if (n != 0) {
+            add_entry(QueueEntry{0.0, ticks_of_units(units_of(state_.tempo, n, dots))}, time, host);
+          }
+          break;
+        }
+        case 'M':
+          switch (in.next()) {
+            case 'N': state_.articulation = Articulation::normal; break;
+            case 'L': state_.articulation = Articulation::legato; break;
+            case 'S': state_.articulation = Articulation::staccato; break;
+            case 'F': state_.foreground = true; break;
+            case 'B': state_.foreground = false; break;
+            default: refuse();
+          }
+          break;
+        default:
+          refuse();
+      }
+    }
+  } catch (const IllegalFunctionCall&) {
+    // What was queued before the bad command still plays.
+    start_playback(time.now(), host);
+    throw;
+  }
+
+  start_playback(time.now(), host);
+  if (state_.foreground && speaker_free_at_ > time.now()) {
+    // The program waits until the last entry is sounding with less than two ticks of it left.
+    time.advance_to(run_start_ + ticks_to_ns(run_ticks_ - 1));
+  }
+}
+
+}  // namespace qolt

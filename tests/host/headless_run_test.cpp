@@ -1,0 +1,102 @@
+// The headless runner end to end: the real program driven by a script, its screenshots,
+// states and traces, its determinism, and its refusals.
+#include <gtest/gtest.h>
+
+#include "platform/screen.hpp"
+#include "support/png_read.hpp"
+#include "support/test_host.hpp"
+
+namespace qolt {
+namespace {
+
+using testing::HeadlessRun;
+using testing::run_headless;
+
+// True if the text starting at (row, column) shows in `colour` on black, glyph for glyph.
+bool shows_text(const testing::IndexedPng& img, int row, int column, const std::string& text, int colour) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const Glyph& g = glyph(static_cast<unsigned char>(text[i]));
+    const int x0 = (column - 1 + static_cast<int>(i)) * 8, y0 = (row - 1) * 8;
+    for (int y = 0; y < 8; ++y)
+      for (int x = 0; x < 8; ++x) {
+        const int want = (g[static_cast<std::size_t>(y)] & (0x80 >> x)) ? colour : 0;
+        if (img.at(x0 + x, y0 + y) != want) return false;
+      }
+  }
+  return true;
+}
+
+// Starts game A from the menu (a space once the opening animation is over) and looks at the
+// phase banner and then at the status line of play.
+const char* phase_one_script =
+    "0 joystick 75 75\n"
+    "4.5 key space\n"
+    "7 screenshot banner.png\n"
+    "7 state banner.json\n"
+    "15 screenshot play.png\n"
+    "15 end\n";
+
+TEST(HeadlessRun, ShowsThePhaseBannerAndThenThePhaseOnTheStatusLine) {
+  const HeadlessRun run = run_headless(phase_one_script, "--trace trace.jsonl", "banner");
+  ASSERT_EQ(run.status, 0) << run.err;
+  const auto banner = testing::read_indexed_png((run.dir / "banner.png").string());
+  ASSERT_TRUE(banner.ok);
+  EXPECT_EQ(banner.width, 320);
+  EXPECT_EQ(banner.height, 200);
+  EXPECT_TRUE(shows_text(banner, 10, 16, "PHASE = 1 ", 15));
+  const auto play = testing::read_indexed_png((run.dir / "play.png").string());
+  ASSERT_TRUE(play.ok);
+  EXPECT_TRUE(shows_text(play, 1, 30, "P = 1 ", 15));
+  EXPECT_TRUE(shows_text(play, 1, 17, "TOP", 12));
+  EXPECT_TRUE(shows_text(play, 1, 20, " 10000 ", 15));
+  EXPECT_FALSE(shows_text(play, 10, 16, "PHASE", 15)) << "the banner is gone in play";
+
+  const std::string state = run.file("banner.json");
+  EXPECT_EQ(testing::json_number(state, "phase"), 1);
+  EXPECT_EQ(testing::json_string(state, "mode"), "graphics");
+  EXPECT_EQ(testing::json_string(state, "tune_2"), "MFL4O2GD9GD9G9D9G9B9O3D..CO2A9O3CO2A9O3C9O2A9G9A9D");
+  const auto trace = run.lines("trace.jsonl");
+  ASSERT_GT(trace.size(), 100u);
+  EXPECT_EQ(testing::json_number(trace.back(), "n"), static_cast<double>(trace.size()));
+}
+
+TEST(HeadlessRun, TheSameScriptGivesTheSameFilesBitForBit) {
+  const HeadlessRun a = run_headless(phase_one_script, "--trace trace.jsonl --audio sound.wav", "same-a");
+  const HeadlessRun b = run_headless(phase_one_script, "--trace trace.jsonl --audio sound.wav", "same-b");
+  ASSERT_EQ(a.status, 0) << a.err;
+  ASSERT_EQ(b.status, 0) << b.err;
+  for (const char* f : {"banner.png", "play.png", "banner.json", "trace.jsonl", "sound.wav"}) {
+    EXPECT_FALSE(a.file(f).empty()) << f;
+    EXPECT_EQ(a.file(f), b.file(f)) << f;
+  }
+}
+
+TEST(HeadlessRun, ARunEndsAfterItsLastEventAndTellsTheVirtualTime) {
+  const HeadlessRun run = run_headless("2.5 state s.json\n", "", "last");
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.file("s.json").find("\"t\":2.5"), std::string::npos);
+}
+
+TEST(HeadlessRun, BadScriptsAndOptionsStopBeforeTheRunWithStatus2) {
+  struct Case {
+    const char* script;
+    const char* args;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"1 key q\n0 key q\n", "", "script 2: time 0 goes backwards"},
+      {"1 fly\n", "", "script 1: unknown command 'fly'"},
+      {"1 end\n", "--bogus", "qolt: unknown option '--bogus'"},
+      {"1 end\n", "--start-time 25:00:00", "qolt: --start-time needs HH:MM:SS[.cc], not '25:00:00'"},
+      {"1 end\n", "--speed 0", "qolt: --speed needs a factor from 0.01 to 1000"},
+      {"1 end\n", "--trace /nonexistent/dir/t.jsonl", "qolt: cannot create /nonexistent/dir/t.jsonl"},
+  };
+  for (const Case& c : cases) {
+    const HeadlessRun run = run_headless(c.script, c.args, "bad");
+    EXPECT_EQ(run.status, 2) << c.script << c.args;
+    EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+  }
+}
+
+}  // namespace
+}  // namespace qolt

@@ -1,0 +1,137 @@
+#include "host/headless/wav_writer.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace qolt {
+namespace {
+
+constexpr Nanos second = 1'000'000'000;
+constexpr double a_440 = 1'193'182.0 / 2711;  // A of octave 2 as the timer sounds it
+
+std::uint32_t read_u32(const std::string& b, std::size_t at) {
+  return static_cast<std::uint32_t>(static_cast<unsigned char>(b[at])) |
+         static_cast<std::uint32_t>(static_cast<unsigned char>(b[at + 1])) << 8 |
+         static_cast<std::uint32_t>(static_cast<unsigned char>(b[at + 2])) << 16 |
+         static_cast<std::uint32_t>(static_cast<unsigned char>(b[at + 3])) << 24;
+}
+std::uint16_t read_u16(const std::string& b, std::size_t at) {
+  return static_cast<std::uint16_t>(static_cast<unsigned char>(b[at]) |
+                                    static_cast<unsigned char>(b[at + 1]) << 8);
+}
+
+TEST(RenderSamples, ToneIsASquareWaveOfItsFrequencyAndSilenceIsZero) {
+  const std::vector<SoundEntry> entries = {{0, second, a_440}, {second, second / 4, 0.0}};
+  const auto samples = render_samples(entries, 3 * second / 2, 44'100);
+  ASSERT_EQ(samples.size(), 66'150u);
+
+  // The tone: only +A and -A, switching sign twice per period, in runs of 50 or 51 samples
+  // (44100 / 880.25): the phase runs on without a jump for the whole second.
+  int sign_changes = 0;
+  std::size_t run = 1;
+  for (std::size_t i = 0; i < 44'100; ++i) {
+    ASSERT_TRUE(samples[i] == wav_amplitude || samples[i] == -wav_amplitude) << i;
+    if (i == 0) continue;
+    if (samples[i] != samples[i - 1]) {
+      ++sign_changes;
+      EXPECT_TRUE(run == 50 || run == 51) << "half period of " << run << " samples ending at " << i;
+      run = 1;
+    } else {
+      ++run;
+    }
+  }
+  EXPECT_NEAR(sign_changes / 2.0, 440.126, 1.0);
+  EXPECT_EQ(samples[0], wav_amplitude);
+
+  // The silence entry and the time after it are exactly 0.
+  for (std::size_t i = 44'100; i < samples.size(); ++i) ASSERT_EQ(samples[i], 0) << i;
+}
+
+// Sample i stands for the instant i / 44100 s (sample 1 at 22675.74 ns): it sounds when an
+// entry's span [start, start + duration) holds that instant.
+TEST(RenderSamples, EntrySpansCoverTheSampleInstantsTheyHold) {
+  struct Case {
+    Nanos start, duration;
+    std::vector<std::int16_t> first_four;
+  };
+  constexpr std::int16_t A = wav_amplitude;
+  const std::vector<Case> cases = {
+      {0, 1, {A, 0, 0, 0}},            // one nanosecond at 0 still holds sample 0
+      {0, 22'675, {A, 0, 0, 0}},       // ends at 22675 ns, before sample 1
+      {0, 22'676, {A, A, 0, 0}},       // ends at 22676 ns, after it
+      {1, 22'674, {0, 0, 0, 0}},       // [1, 22675) holds no sample instant
+      {22'675, 1, {0, A, 0, 0}},       // [22675, 22676) holds sample 1
+      {22'676, 30'000, {0, 0, A, 0}},  // starts after sample 1; sample 2 is at 45351.47 ns
+  };
+  for (const Case& c : cases) {
+    const auto samples = render_samples({{c.start, c.duration, 1000.0}}, 4 * 22'675, 44'100);
+    ASSERT_EQ(samples.size(), 4u);
+    EXPECT_EQ(std::vector<std::int16_t>(samples.begin(), samples.begin() + 4), c.first_four)
+        << c.start << " + " << c.duration;
+  }
+}
+
+TEST(RenderSamples, RunLengthSetsTheSampleCount) {
+  EXPECT_EQ(render_samples({}, 0, 44'100).size(), 0u);
+  EXPECT_EQ(render_samples({}, 1, 44'100).size(), 1u);
+  EXPECT_EQ(render_samples({}, second, 44'100).size(), 44'100u);
+  EXPECT_EQ(render_samples({}, second + 1, 44'100).size(), 44'101u);
+  // Entries past the end are cut off.
+  const auto samples = render_samples({{0, 10 * second, a_440}}, second / 100, 44'100);
+  EXPECT_EQ(samples.size(), 441u);
+}
+
+TEST(RenderSamples, TonesThatCannotBeSampledAreSilent) {
+  for (double f : {22'050.0, 30'000.0, -5.0, 0.0}) {
+    const auto samples = render_samples({{0, second / 100, f}}, second / 100, 44'100);
+    for (std::int16_t s : samples) ASSERT_EQ(s, 0) << f;
+  }
+}
+
+TEST(WriteWav, WritesA16BitMonoPcmFile) {
+  const std::string path = ::testing::TempDir() + "qolt_wav_writer_test.wav";
+  const std::vector<SoundEntry> entries = {{second / 10, second / 5, a_440}};
+  const Nanos run = second / 2;
+  std::string error;
+  ASSERT_TRUE(write_wav(path, entries, run, &error)) << error;
+
+  std::ifstream file(path, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  const auto samples = render_samples(entries, run, 44'100);
+  ASSERT_EQ(samples.size(), 22'050u);
+  ASSERT_EQ(bytes.size(), 44 + 2 * samples.size());
+  EXPECT_EQ(bytes.substr(0, 4), "RIFF");
+  EXPECT_EQ(read_u32(bytes, 4), bytes.size() - 8);
+  EXPECT_EQ(bytes.substr(8, 8), "WAVEfmt ");
+  EXPECT_EQ(read_u32(bytes, 16), 16u);      // format block size
+  EXPECT_EQ(read_u16(bytes, 20), 1u);       // PCM
+  EXPECT_EQ(read_u16(bytes, 22), 1u);       // mono
+  EXPECT_EQ(read_u32(bytes, 24), 44'100u);  // samples a second
+  EXPECT_EQ(read_u32(bytes, 28), 88'200u);  // bytes a second
+  EXPECT_EQ(read_u16(bytes, 32), 2u);       // bytes a sample
+  EXPECT_EQ(read_u16(bytes, 34), 16u);      // bits a sample
+  EXPECT_EQ(bytes.substr(36, 4), "data");
+  EXPECT_EQ(read_u32(bytes, 40), 2 * samples.size());
+  for (std::size_t i = 0; i < samples.size(); ++i) {
+    ASSERT_EQ(static_cast<std::int16_t>(read_u16(bytes, 44 + 2 * i)), samples[i]) << i;
+  }
+  std::remove(path.c_str());
+}
+
+TEST(WriteWav, ReportsAFileThatCannotBeCreated) {
+  std::string error;
+  EXPECT_FALSE(write_wav("/nonexistent-dir/x.wav", {}, second, &error));
+  EXPECT_NE(error.find("/nonexistent-dir/x.wav"), std::string::npos) << error;
+  // Too long for the format's 32-bit sizes.
+  EXPECT_FALSE(write_wav("/nonexistent-dir/x.wav", {}, 14 * 3600 * second, &error));
+  EXPECT_NE(error.find("too long"), std::string::npos) << error;
+}
+
+}  // namespace
+}  // namespace qolt

@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# Installs what is missing on a Debian or Ubuntu machine, builds QOLT, and then either starts
+# the game (play) or runs every test (test).
+#   bash tools/qolt.sh play [game options...]
+#   bash tools/qolt.sh test
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+what="${1:-play}"
+shift || true
+
+packages=(g++ cmake ninja-build pkg-config libsdl2-dev libpng-dev libgtest-dev libbenchmark-dev)
+if [ "$what" = test ]; then packages+=(xvfb xauth); fi
+
+missing=()
+if command -v dpkg-query >/dev/null 2>&1; then
+  for p in "${packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+  done
+else
+  for tool in g++ cmake ninja; do command -v "$tool" >/dev/null 2>&1 || missing+=("$tool"); done
+fi
+
+if [ "${#missing[@]}" -gt 0 ]; then
+  echo "qolt: installing ${missing[*]}"
+  if [ "$(id -u)" = 0 ]; then
+    apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}"
+  elif command -v sudo >/dev/null 2>&1 && sudo -n true 2>/dev/null; then
+    sudo apt-get update -qq && sudo DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}"
+  else
+    echo "qolt: please install these packages first: ${missing[*]}" >&2
+    exit 1
+  fi
+fi
+
+cmake --preset default >/dev/null
+cmake --build --preset default
+
+case "$what" in
+  play) exec ./build/default/qolt "$@" ;;
+  test) ctest --preset default ;;
+  *) echo "usage: bash tools/qolt.sh play|test" >&2; exit 2 ;;
+esac
