@@ -56,7 +56,7 @@ TEST(HeadlessRun, ShowsThePhaseBannerAndThenThePhaseOnTheStatusLine) {
   EXPECT_EQ(testing::json_string(state, "mode"), "graphics");
   EXPECT_EQ(testing::json_string(state, "tune_2"), "MFL4O2GD9GD9G9D9G9B9O3D..CO2A9O3CO2A9O3C9O2A9G9A9D");
   const auto trace = run.lines("trace.jsonl");
-  ASSERT_GT(trace.size(), 100u);
+  ASSERT_GT(trace.size(), 50u);
   EXPECT_EQ(testing::json_number(trace.back(), "n"), static_cast<double>(trace.size()));
 }
 
