@@ -10,6 +10,7 @@ namespace {
 // play, the walking speed and how often a held jump button is latched between the frame's reads.
 constexpr CostTable reference{
     .pixel = 2'000,
+    .screen_pixel = 300,
     .draw_command = 20'000,
     .palette_entry = 5'000,
     .stick_measure = 4'000'000,
@@ -28,6 +29,7 @@ Nanos scaled(Nanos cost, double speed) {
 CostTable CostTable::for_speed(double speed) {
   return CostTable{
       .pixel = scaled(reference.pixel, speed),
+      .screen_pixel = scaled(reference.screen_pixel, speed),
       .draw_command = scaled(reference.draw_command, speed),
       .palette_entry = scaled(reference.palette_entry, speed),
       .stick_measure = scaled(reference.stick_measure, speed),

@@ -9,7 +9,8 @@ using Nanos = std::int64_t;
 // One table for the whole emulated PC. The figures model a PC of the game's day running the
 // compiled program; see README ("How fast the emulated PC runs") for how they were chosen.
 struct CostTable {
-  Nanos pixel;          // one pixel written by a line, fill, placement, clear or text cell
+  Nanos pixel;          // one pixel written by a line, fill, placement or text cell
+  Nanos screen_pixel;   // one pixel of a whole-screen clear or scroll (a block move of video memory)
   Nanos draw_command;   // interpreting one drawing command (beside the pixels it paints)
   Nanos palette_entry;  // one palette register written
   Nanos stick_measure;  // one joystick measurement: the port is polled until every axis timed out

@@ -39,7 +39,7 @@ void Screen::set_mode(ScreenMode mode) {
   row_ = 1;
   column_ = 1;
   draw_.reset(static_cast<std::uint8_t>(text_colour_));
-  time_.charge(costs.pixel * width * height + costs.palette_entry * 256);
+  time_.charge(costs.screen_pixel * width * height + costs.palette_entry * 256);
   touch();
 }
 
@@ -52,7 +52,7 @@ void Screen::clear_screen() {
   }
   row_ = 1;
   column_ = 1;
-  time_.charge(time_.costs().pixel * width * height);
+  time_.charge(time_.costs().screen_pixel * width * height);
   touch();
 }
 
@@ -124,11 +124,11 @@ void Screen::scroll() {
     // Text rows 2..24 move up to rows 1..23; row 24 becomes empty; row 25 stays.
     std::memmove(&pixels_[0], &pixels_[8 * width], static_cast<std::size_t>(184 * width));
     std::fill(&pixels_[184 * width], &pixels_[192 * width], std::uint8_t{0});
-    time_.charge(time_.costs().pixel * 192 * width);
+    time_.charge(time_.costs().screen_pixel * 192 * width);
   } else {
     std::copy(&cells_[80], &cells_[24 * 80], &cells_[0]);
     std::fill(&cells_[23 * 80], &cells_[24 * 80], TextCell{});
-    time_.charge(time_.costs().pixel * 24 * 80 * cell_pixels / 8);
+    time_.charge(time_.costs().screen_pixel * 24 * 80 * cell_pixels / 8);
   }
   touch();
 }
