@@ -55,7 +55,8 @@ constexpr const char* help_text =
     "  keyboard stick (when no gamepad is used): arrow keys are the stick,\n"
     "            Left Ctrl or Z is button A (run), Left Alt or X is button B (jump)\n"
     "  window:   F11 or Alt+Enter toggles full screen; closing the window quits\n"
-    "Gamepad: left stick or D-pad is the stick, A / Cross jumps (button B), X / Square runs (button A).\n";
+    "Gamepad: left stick or D-pad is the stick, A / Cross or the right shoulder jumps (button B),\n"
+    "         X / Square runs (button A).\n";
 
 struct Options {
   bool headless = false;

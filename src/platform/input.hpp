@@ -37,7 +37,7 @@ class Joystick {
   bool attached() const { return attached_; }
   // Host side: button 0 (A) or 1 (B) of joystick A went down or up at machine time `now`.
   void set_button(int button, bool down, Nanos now);
-  bool button_down(int button) const { return down_[button]; }
+  bool button_down(int button) const { return down_[button == 0 ? 0 : 2]; }
 
   // PC side. A measurement of all four axes; returns axis n (0 A x, 1 A y, 2 B x, 3 B y).
   // An axis that does not time out keeps its previous reading (0 when nothing is attached).

@@ -1,0 +1,27 @@
+#include "host/sdl/pacing.hpp"
+
+namespace qolt {
+
+Nanos Pacer::step(Nanos machine, Nanos real) {
+  if (!started_) {
+    started_ = true;
+    offset_ = machine - real;
+    return 0;
+  }
+  const Nanos ahead = lead(machine, real);
+  if (ahead < -debt_limit) {
+    offset_ = machine - real;
+    ++stalls_;
+    return 0;
+  }
+  return ahead > lead_limit ? ahead : 0;
+}
+
+void FrameClock::shown(Nanos real) {
+  // Keep the rhythm when on time; start a new one after a pause, so that a late picture is
+  // not followed by a quick burst of catching-up pictures.
+  next_ += period_;
+  if (next_ <= real) next_ = real + period_;
+}
+
+}  // namespace qolt
