@@ -10,7 +10,7 @@ what="${1:-play}"
 shift || true
 
 packages=(g++ cmake ninja-build pkg-config libsdl2-dev libpng-dev libgtest-dev libbenchmark-dev)
-if [ "$what" = test ]; then packages+=(xvfb xauth); fi
+if [ "$what" = test ]; then packages+=(xvfb xauth clang-14 libclang-rt-14-dev); fi
 
 missing=()
 if command -v dpkg-query >/dev/null 2>&1; then
@@ -38,6 +38,16 @@ cmake --build --preset default
 
 case "$what" in
   play) exec ./build/default/qolt "$@" ;;
-  test) ctest --preset default ;;
+  test)
+    ctest --preset default
+    # The same suite again under AddressSanitizer and UndefinedBehaviorSanitizer (clang), then
+    # a minute of each libFuzzer target on its seed corpus; any finding fails the run.
+    cmake --preset asan >/dev/null
+    cmake --build --preset asan
+    ctest --preset asan
+    cmake --preset fuzz >/dev/null
+    cmake --build --preset fuzz
+    bash fuzz/run_fuzzers.sh 60 build/fuzz
+    ;;
   *) echo "usage: bash tools/qolt.sh play|test" >&2; exit 2 ;;
 esac

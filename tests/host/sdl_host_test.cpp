@@ -617,17 +617,18 @@ TEST(SdlHostDummy, HoldsMachineTimeBackToRealTimeAndForgivesAStall) {
   ASSERT_TRUE(host);
   Pc pc(*host, PcConfig{});
   host->sync(pc, 0);
-  // Machine time 40 ms ahead: the host sleeps until real time has caught up.
-  ASSERT_GT(host->pacer().lead(40 * ms, real_now()), 20 * ms);
-  host->sync(pc, 40 * ms);
-  EXPECT_LE(host->pacer().lead(40 * ms, real_now()), 0);
+  // Machine time 200 ms ahead: the host sleeps until real time has caught up. (The lead is
+  // large so that a loaded machine cannot use it up before the sync.)
+  ASSERT_GT(host->pacer().lead(200 * ms, real_now()), 100 * ms);
+  host->sync(pc, 200 * ms);
+  EXPECT_LE(host->pacer().lead(200 * ms, real_now()), 0);
   EXPECT_EQ(host->pacer().stalls(), 0);
   // The machine held up for 300 ms: the debt is dropped, not raced through.
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  host->sync(pc, 42 * ms);
+  host->sync(pc, 202 * ms);
   EXPECT_EQ(host->pacer().stalls(), 1);
-  EXPECT_LE(host->pacer().lead(42 * ms, real_now()), 0);
-  EXPECT_GT(host->pacer().lead(42 * ms, real_now()), -200 * ms);
+  EXPECT_LE(host->pacer().lead(202 * ms, real_now()), 0);
+  EXPECT_GT(host->pacer().lead(202 * ms, real_now()), -200 * ms);
 }
 
 TEST(SdlHostDummy, PlaysTheSpeakerInStepWithMachineTime) {

@@ -1,0 +1,91 @@
+// Fuzzes the headless runner's script reader.
+//
+// Checked beside what the sanitizers catch: a script is either read whole, with its events in
+// order of time and of line, each with arguments in range; or refused with a message
+// "script N: ..." where N is a line of the script that holds something besides a comment.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "host/headless/script.hpp"
+
+namespace {
+
+[[noreturn]] void fail(const char* what) {
+  std::fprintf(stderr, "script_fuzz: %s\n", what);
+  std::abort();
+}
+
+// The lines of the text as the reader counts them.
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+bool has_words(std::string line) {
+  if (auto hash = line.find('#'); hash != std::string::npos) line.erase(hash);
+  std::istringstream words(line);
+  std::string w;
+  return static_cast<bool>(words >> w);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string text(reinterpret_cast<const char*>(data), size);
+  const std::vector<std::string> lines = lines_of(text);
+
+  std::vector<qolt::ScriptEvent> events;
+  qolt::ScriptError error;
+  bool ok = false;
+  try {
+    ok = qolt::parse_script(text, events, error);
+  } catch (...) {
+    fail("parse_script threw");
+  }
+
+  if (ok) {
+    qolt::Nanos last = 0;
+    int last_line = 0;
+    for (const qolt::ScriptEvent& e : events) {
+      if (e.at < last) fail("events out of time order");
+      if (e.line <= last_line || e.line > static_cast<int>(lines.size())) fail("event on a line out of order");
+      if (!has_words(lines[static_cast<std::size_t>(e.line - 1)])) fail("event on a blank line");
+      switch (e.kind) {
+        case qolt::ScriptEvent::Kind::key:
+          if (e.key.empty() || e.key.size() > 2) fail("key event without a key string");
+          break;
+        case qolt::ScriptEvent::Kind::joystick:
+          if (e.x < 0 || e.x > 255 || e.y < 0 || e.y > 255) fail("joystick reading out of range");
+          break;
+        case qolt::ScriptEvent::Kind::button:
+          if (e.button != 0 && e.button != 1) fail("no such button");
+          break;
+        case qolt::ScriptEvent::Kind::screenshot:
+        case qolt::ScriptEvent::Kind::state:
+          if (e.file.empty()) fail("file event without a file");
+          break;
+        case qolt::ScriptEvent::Kind::end:
+          break;
+      }
+      last = e.at;
+      last_line = e.line;
+    }
+    return 0;
+  }
+
+  if (error.line < 1 || error.line > static_cast<int>(lines.size())) fail("error on a line that does not exist");
+  if (!has_words(lines[static_cast<std::size_t>(error.line - 1)])) fail("error on a blank line");
+  const std::string message = error.message();
+  const std::string prefix = "script " + std::to_string(error.line) + ": ";
+  if (message.compare(0, prefix.size(), prefix) != 0 || message.size() == prefix.size())
+    fail("error message not of the form 'script N: ...'");
+  if (message.find('\n') != std::string::npos) fail("error message spans lines");
+  return 0;
+}
