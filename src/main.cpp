@@ -13,6 +13,7 @@
 #include "host/headless/headless_host.hpp"
 #include "host/headless/script.hpp"
 #include "host/headless/sprite_dump.hpp"
+#include "host/recording.hpp"
 #include "platform/errors.hpp"
 #include "platform/pc.hpp"
 #if QOLT_HAVE_SDL
@@ -23,6 +24,7 @@ namespace {
 
 constexpr const char* usage_text =
     "usage: qolt [--scale N] [--no-aspect] [--fullscreen] [--speed FACTOR] [--mute] [--no-joystick]\n"
+    "            [--record FILE]\n"
     "       qolt --headless --script FILE [--trace FILE] [--audio FILE] [--start-time HH:MM:SS[.cc]]\n"
     "            [--speed FACTOR]\n"
     "       qolt --dump-sprites DIR\n"
@@ -38,13 +40,16 @@ constexpr const char* help_text =
     "  --speed FACTOR     run the emulated PC FACTOR times as fast (default 1)\n"
     "  --mute             no sound (the timing stays the same)\n"
     "  --no-joystick      play without a joystick: neither gamepad nor keyboard stick\n"
+    "  --record FILE      write every input of the session, with the machine time it took effect,\n"
+    "                     as a script: qolt --headless --script FILE plays the session again\n"
     "\n"
     "Headless runner (virtual time, for tests and automation):\n"
     "  --headless --script FILE   run the script's timed events (key, joystick, button,\n"
-    "                             screenshot, state, end)\n"
+    "                             screenshot, state, end; machine, a recording's first line)\n"
     "  --trace FILE               one JSON line of game state per world update\n"
     "  --audio FILE               the speaker's sound of the whole run as a WAV file\n"
     "  --start-time HH:MM:SS[.cc] the time of day the machine starts at (default 12:00:00)\n"
+    "                             (a script with a 'machine' line sets it and the speed itself)\n"
     "\n"
     "  --dump-sprites DIR  write the game's 24 pictures as indexed PNG files and exit\n"
     "\n"
@@ -60,8 +65,9 @@ constexpr const char* help_text =
 
 struct Options {
   bool headless = false;
-  std::string script, trace, audio, start_time, dump_dir;
+  std::string script, trace, audio, start_time, dump_dir, record;
   double speed = 1.0;
+  bool speed_given = false;
   int scale = 3;
   bool aspect = true, fullscreen = false, mute = false, joystick = true;
 };
@@ -106,6 +112,9 @@ int parse_options(int argc, char** argv, Options& o) {
     } else if (a == "--speed") {
       if (!value(v) || !parse_number(v, o.speed) || !(o.speed >= 0.01 && o.speed <= 1000))
         return usage_error("--speed needs a factor from 0.01 to 1000");
+      o.speed_given = true;
+    } else if (a == "--record") {
+      if (!value(o.record) || o.record.empty()) return usage_error("--record needs a file");
     } else if (a == "--scale") {
       double s = 0;
       if (!value(v) || !parse_number(v, s) || s != static_cast<int>(s) || s < 1 || s > 16)
@@ -126,6 +135,7 @@ int parse_options(int argc, char** argv, Options& o) {
   if (!o.headless && (!o.script.empty() || !o.trace.empty() || !o.audio.empty() || !o.start_time.empty()))
     return usage_error("--script, --trace, --audio and --start-time go with --headless");
   if (o.headless && o.script.empty()) return usage_error("--headless needs --script FILE");
+  if (o.headless && !o.record.empty()) return usage_error("--record goes with the window (a headless run is its script)");
   return -1;
 }
 
@@ -163,6 +173,16 @@ int run_headless(const Options& o) {
   config.speed = o.speed;
   if (!o.start_time.empty() && !qolt::parse_time_of_day(o.start_time, config.start_time_of_day))
     return usage_error("--start-time needs HH:MM:SS[.cc], not '" + o.start_time + "'");
+  if (!ho.events.empty() && ho.events.front().kind == qolt::ScriptEvent::Kind::machine) {
+    // A recording: the machine is the one the session ran on, so that it replays exactly.
+    if (!o.start_time.empty() || o.speed_given) {
+      std::cerr << "qolt: " << o.script
+                << " sets the start time and the speed itself (its 'machine' line); leave out --start-time and --speed\n";
+      return 2;
+    }
+    config.start_time_of_day = ho.events.front().start_time_of_day;
+    config.speed = ho.events.front().speed;
+  }
   ho.trace_path = o.trace;
   ho.audio_path = o.audio;
   qolt::HeadlessHost host(std::move(ho));
@@ -195,17 +215,33 @@ int run_window(const Options& o) {
   so.mute = o.mute;
   so.joystick = o.joystick;
   std::string error;
+  // The recording's file is made before the window opens, so that a bad name is told at once.
+  qolt::FileRecorder recorder;
+  if (!o.record.empty()) {
+    if (!recorder.open(o.record, &error)) {
+      std::cerr << "qolt: " << error << "\n";
+      return 2;
+    }
+    so.recorder = &recorder;
+  }
   std::unique_ptr<qolt::Host> host = qolt::make_sdl_host(so, &error);
   if (!host) {
     std::cerr << "qolt: " << error << "\n";
+    if (!o.record.empty()) recorder.discard();
     return 1;
   }
   qolt::PcConfig config;
   config.speed = o.speed;
   config.start_time_of_day = qolt::real_time_of_day();
+  if (!o.record.empty()) recorder.start(config.start_time_of_day, config.speed);
   qolt::Pc pc(*host, config);
   qolt::Game game(pc);
-  return run_game(pc, game);
+  const int status = run_game(pc, game);
+  if (!o.record.empty() && !recorder.finish(pc.time().now(), &error)) {
+    std::cerr << "qolt: " << error << "\n";
+    return status == 0 ? 2 : status;
+  }
+  return status;
 #else
   (void)o;
   std::cerr << "qolt: this build has no window; run with --headless (see --help)\n";

@@ -6,6 +6,7 @@
 
 #include "host/headless/png_writer.hpp"
 #include "host/headless/wav_writer.hpp"
+#include "host/recording.hpp"
 #include "platform/errors.hpp"
 #include "platform/pc.hpp"
 
@@ -45,14 +46,12 @@ void HeadlessHost::carry_out(Pc& pc, const ScriptEvent& ev) {
   std::string error;
   switch (ev.kind) {
     case ScriptEvent::Kind::key:
-      pc.keyboard().push(ev.key);
-      break;
     case ScriptEvent::Kind::joystick:
-      pc.joystick().set_axes(ev.x, ev.y);
-      break;
     case ScriptEvent::Kind::button:
-      pc.joystick().set_button(ev.button, ev.down, pc.time().now());
+      deliver_input(pc, ev, pc.time().now());
       break;
+    case ScriptEvent::Kind::machine:
+      break;  // the machine was built with its start time and speed
     case ScriptEvent::Kind::screenshot:
       if (!write_indexed_png(ev.file, pc.screen().snapshot(), &error) && output_error_.empty()) output_error_ = error;
       break;

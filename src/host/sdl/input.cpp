@@ -23,11 +23,11 @@ void SdlHost::wait_events(int ms, Pc& pc) {
 void SdlHost::handle_event(const SDL_Event& e, Pc& pc) {
   switch (e.type) {
     case SDL_QUIT:
-      throw ProgramEnd{0};
+      close_window();
     case SDL_WINDOWEVENT:
       switch (e.window.event) {
         case SDL_WINDOWEVENT_CLOSE:
-          throw ProgramEnd{0};
+          close_window();
         case SDL_WINDOWEVENT_FOCUS_LOST:
           // Keys let go while the window is away send no release here.
           stick_.release_keys();
@@ -55,7 +55,7 @@ void SdlHost::handle_event(const SDL_Event& e, Pc& pc) {
         swallow_text_ = false;
         break;
       }
-      for (std::string& key : keys_for_text(e.text.text)) pc.keyboard().push(std::move(key));
+      for (std::string& key : keys_for_text(e.text.text)) deliver(pc, key_event(std::move(key)));
       break;
     case SDL_CONTROLLERDEVICEADDED:
     case SDL_CONTROLLERDEVICEREMOVED:
@@ -85,7 +85,7 @@ void SdlHost::handle_key(const SDL_KeyboardEvent& e, Pc& pc) {
   }
   KeyPress press = key_for_keydown(key, e.keysym.mod, options_.joystick);
   swallow_text_ = press.swallow_text;
-  if (!press.key.empty()) pc.keyboard().push(std::move(press.key));
+  if (!press.key.empty()) deliver(pc, key_event(std::move(press.key)));
 }
 
 void SdlHost::handle_keyboard_stick(const SDL_KeyboardEvent& e) {
@@ -151,22 +151,38 @@ void SdlHost::handle_gamepad(const SDL_Event& e) {
 
 void SdlHost::update_joystick(Pc& pc, Nanos now) {
   if (!options_.joystick) return;
-  Joystick& joystick = pc.joystick();
+  input_time_ = now;
   const int x = stick_.x();
   const int y = stick_.y();
   if (!joystick_shown_ || x != shown_x_ || y != shown_y_) {
-    joystick.set_axes(x, y);
+    deliver(pc, joystick_event(x, y));
     shown_x_ = x;
     shown_y_ = y;
   }
   for (int b = 0; b < 2; ++b) {
     const bool down = stick_.button(b);
     if (!joystick_shown_ || down != shown_buttons_[static_cast<std::size_t>(b)]) {
-      joystick.set_button(b, down, now);
+      deliver(pc, button_event(b, down));
       shown_buttons_[static_cast<std::size_t>(b)] = down;
     }
   }
   joystick_shown_ = true;
+}
+
+void SdlHost::deliver(Pc& pc, ScriptEvent ev) {
+  ev.at = input_time_;
+  if (options_.recorder) options_.recorder->record(ev);
+  deliver_input(pc, ev, input_time_);
+}
+
+void SdlHost::close_window() {
+  if (options_.recorder) {
+    ScriptEvent ev;
+    ev.kind = ScriptEvent::Kind::end;
+    ev.at = input_time_;
+    options_.recorder->record(ev);
+  }
+  throw ProgramEnd{0};
 }
 
 }  // namespace qolt

@@ -78,6 +78,7 @@ void SdlHost::present_if_due(Pc& pc, Nanos real) {
 }
 
 Nanos SdlHost::sync(Pc& pc, Nanos now) {
+  input_time_ = now;
   poll_events(pc);
   update_joystick(pc, now);
   const Nanos real = real_now();

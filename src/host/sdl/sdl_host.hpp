@@ -8,12 +8,15 @@
 
 namespace qolt {
 
+class InputRecorder;
+
 struct SdlOptions {
   int scale = 3;            // integer scale of the 320x200 picture
   bool aspect = true;       // stretch to 4:3 as the monitors of the day showed 320x200
   bool fullscreen = false;
   bool mute = false;
   bool joystick = true;     // false: no joystick at all (neither gamepad nor keyboard stick)
+  InputRecorder* recorder = nullptr;  // told every input event handed to the PC (--record)
 };
 
 // Opens the window and the audio device. Returns nullptr with a one-line reason in `error` when

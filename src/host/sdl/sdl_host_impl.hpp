@@ -12,6 +12,7 @@
 #include "host/sdl/sdl_host.hpp"
 #include "host/sdl/stick.hpp"
 #include "host/sdl/window.hpp"
+#include "host/recording.hpp"
 
 namespace qolt {
 
@@ -55,6 +56,10 @@ class SdlHost final : public Host {
   void handle_gamepad(const SDL_Event& e);
   // Hands the combined stick and buttons to the PC at machine time `now`.
   void update_joystick(Pc& pc, Nanos now);
+  // Hands one input event to the PC at the machine time of this sync, and to the recording.
+  void deliver(Pc& pc, ScriptEvent ev);
+  // The window was closed: the recording ends here, and so does the program.
+  [[noreturn]] void close_window();
   // Shows the screen if a picture is due.
   void present_if_due(Pc& pc, Nanos real);
   // Machine time is ahead of real time: sleep until real time has caught up.
@@ -71,6 +76,7 @@ class SdlHost final : public Host {
   int shown_x_ = -1, shown_y_ = -1;
   std::array<bool, 2> shown_buttons_{};
   bool swallow_text_ = false;
+  Nanos input_time_ = 0;  // the machine time of the sync under way: input takes effect then
 };
 
 }  // namespace qolt
