@@ -143,6 +143,9 @@ class ScriptedPlayer {
     throw std::runtime_error("no jump did it");
   }
 
+  // The first update from `after` on that meets `pred`; it points into `trace`, which must
+  // outlive it (a temporary trace is refused).
+  static const Update* find(Trace&& trace, double after, const std::function<bool(const Update&)>& pred) = delete;
   static const Update* find(const Trace& trace, double after, const std::function<bool(const Update&)>& pred) {
     for (const Update& u : trace)
       if (u.t >= after && pred(u)) return &u;
@@ -248,7 +251,8 @@ TEST(PhaseWin, BumpingBothEnemiesFromBelowAndKickingThemWinsPhase1) {
     // Under the lower right ledge, where enemy 2 comes walking left.
     double t = player.walk_to(play, 225);
     Update at = ScriptedPlayer::state_at(player.run(t + 1), t + 0.5);
-    const Update* coming = ScriptedPlayer::find(player.run(t + 12), t, [&](const Update& u) {
+    const Trace ahead = player.run(t + 12);  // `coming` points into it
+    const Update* coming = ScriptedPlayer::find(ahead, t, [&](const Update& u) {
       return u.e2y == 121 && u.e2x > at.px && u.e2x < at.px + 40;
     });
     ASSERT_NE(coming, nullptr) << "enemy 2 never walks over the figure";
@@ -268,7 +272,8 @@ TEST(PhaseWin, BumpingBothEnemiesFromBelowAndKickingThemWinsPhase1) {
         3.0, [](const Update& before, const Update& now) { return now.py == 75 && before.py < 75; });
     t = player.walk_to(t, 215);
     at = ScriptedPlayer::state_at(player.run(t + 1), t + 0.5);
-    coming = ScriptedPlayer::find(player.run(t + 12), t, [&](const Update& u) {
+    const Trace ahead_of_enemy1 = player.run(t + 12);
+    coming = ScriptedPlayer::find(ahead_of_enemy1, t, [&](const Update& u) {
       return u.e1y == 46 && u.e1x > at.px && u.e1x < at.px + 40;
     });
     ASSERT_NE(coming, nullptr) << "enemy 1 never walks over the figure";
@@ -288,7 +293,8 @@ TEST(PhaseWin, OnePowStrikeTurnsBothOverAndBothAreKickedBeforeTheyGetUp) {
     const double play = player.play_starts();
     double t = player.walk_to(play, 140);
     // Wait under the block until both enemies walk the lower ledges, away from the gap.
-    const Update* both = ScriptedPlayer::find(player.run(t + 12), t, [](const Update& u) {
+    const Trace ahead = player.run(t + 12);  // `both` points into it
+    const Update* both = ScriptedPlayer::find(ahead, t, [](const Update& u) {
       return u.e1y == 121 && u.e1x <= 90 && u.e2y == 121 && u.e2x >= 215;
     });
     ASSERT_NE(both, nullptr);
