@@ -1,0 +1,120 @@
+// The C++ side of the page's calls; each body below runs in the browser.
+#include "host/web/page.hpp"
+
+#include <emscripten.h>
+
+namespace {
+
+EM_JS(void, js_init, (int mute, int aspect, int joystick, int record), { QoltWeb.init(mute, aspect, joystick, record); });
+
+EM_JS(int, js_query, (char* out, int size), {
+  const q = String((typeof location === "object" && location.search) || "");
+  stringToUTF8(q, out, size);
+  return lengthBytesUTF8(q);
+});
+
+EM_JS(double, js_time_of_day_ms, (), {
+  const d = new Date();
+  return ((d.getHours() * 60 + d.getMinutes()) * 60 + d.getSeconds()) * 1000 + d.getMilliseconds();
+});
+
+EM_JS(int, js_next_key, (char* key, int key_size, char* code, int code_size),
+      { return QoltWeb.nextKey(key, key_size, code, code_size); });
+
+EM_JS(int, js_take_attention, (), { return QoltWeb.takeAttention() ? 1 : 0; });
+
+EM_JS(int, js_read_gamepads, (int* out, int max), { return QoltWeb.readGamepads(out, max); });
+
+EM_JS(void, js_output_size, (int* out), { QoltWeb.outputSize(out); });
+
+EM_JS(void, js_present, (const std::uint8_t* rgba, int width, int height, int blank),
+      { QoltWeb.present(rgba, width, height, blank); });
+
+EM_JS(void, js_sound, (double start_ms, double duration_ms, double frequency),
+      { QoltWeb.sound(start_ms, duration_ms, frequency); });
+
+EM_JS(void, js_set_status, (const char* text), { QoltWeb.setStatus(UTF8ToString(text)); });
+
+}  // namespace
+
+namespace qolt::page {
+
+void init(bool mute, bool aspect, bool joystick, bool record) { js_init(mute, aspect, joystick, record); }
+
+std::string query() {
+  char buffer[512];
+  const int length = js_query(buffer, static_cast<int>(sizeof buffer));
+  if (length >= static_cast<int>(sizeof buffer)) {
+    std::string big(static_cast<std::size_t>(length) + 1, '\0');
+    js_query(big.data(), length + 1);
+    big.resize(static_cast<std::size_t>(length));
+    return big;
+  }
+  return buffer;
+}
+
+Nanos now() { return static_cast<Nanos>(emscripten_get_now() * 1e6); }
+
+Nanos time_of_day() {
+  const auto ms = static_cast<Nanos>(js_time_of_day_ms());
+  return ms < 0 ? 0 : ms * 1'000'000;
+}
+
+void sleep_ms(int ms) { emscripten_sleep(static_cast<unsigned>(ms < 0 ? 0 : ms)); }
+
+bool next_key_event(KeyEvent& out) {
+  char key[64];
+  char code[64];
+  const int flags = js_next_key(key, static_cast<int>(sizeof key), code, static_cast<int>(sizeof code));
+  if (flags < 0) return false;
+  out = KeyEvent{};
+  out.focus_lost = (flags & 4096) != 0;
+  out.down = (flags & 1) != 0;
+  out.repeat = (flags & 2) != 0;
+  out.key.key = key;
+  out.key.code = code;
+  out.key.shift = (flags & 4) != 0;
+  out.key.left_ctrl = (flags & 8) != 0;
+  out.key.right_ctrl = (flags & 16) != 0;
+  out.key.left_alt = (flags & 32) != 0;
+  out.key.right_alt = (flags & 64) != 0;
+  out.key.alt_graph = (flags & 128) != 0;
+  return true;
+}
+
+bool take_attention() { return js_take_attention() != 0; }
+
+int read_gamepads(PadState (&pads)[max_pads]) {
+  int raw[max_pads * 4];
+  const int n = js_read_gamepads(raw, max_pads);
+  for (int i = 0; i < n; ++i) {
+    const int* r = raw + 4 * i;
+    PadState& p = pads[i];
+    p.id = r[0];
+    p.left_x = r[1];
+    p.left_y = r[2];
+    const int b = r[3];
+    p.south = (b & 1) != 0;
+    p.west = (b & 2) != 0;
+    p.right_shoulder = (b & 4) != 0;
+    p.dpad_up = (b & 8) != 0;
+    p.dpad_down = (b & 16) != 0;
+    p.dpad_left = (b & 32) != 0;
+    p.dpad_right = (b & 64) != 0;
+  }
+  return n;
+}
+
+OutputSize output_size() {
+  int out[3] = {0, 0, 0};
+  js_output_size(out);
+  return OutputSize{out[0], out[1], out[2]};
+}
+
+void present(const std::uint8_t* rgba, int width, int height, bool blank) { js_present(rgba, width, height, blank); }
+
+void sound(double start_ms, double duration_ms, double frequency) { js_sound(start_ms, duration_ms, frequency); }
+
+void set_status(const std::string& text) { js_set_status(text.c_str()); }
+
+}  // namespace qolt::page

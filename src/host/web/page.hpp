@@ -1,0 +1,70 @@
+#pragma once
+// The page the game runs on, as the browser host's C++ sees it: its clock, the canvas, the
+// keyboard and gamepad queues, the speaker and the status line. The other side of each call is
+// in web_glue.js.
+#include <cstdint>
+#include <string>
+
+#include "host/web/web_keymap.hpp"
+#include "platform/costs.hpp"
+
+namespace qolt::page {
+
+// Sets up the canvas, the keyboard and pointer listeners and (unless muted) the speaker, which
+// starts with the first key or click; with `record`, the button that downloads the recording.
+void init(bool mute, bool aspect, bool joystick, bool record);
+
+// The query part of the page's address ("?speed=2").
+std::string query();
+// The page's monotonic clock (performance.now()), in nanoseconds.
+Nanos now();
+// The local time of day now, 0 .. one day.
+Nanos time_of_day();
+
+// Hands control back to the browser for about `ms` milliseconds (0: just one turn): it paints,
+// delivers keys and plays sound meanwhile.
+void sleep_ms(int ms);
+
+// One key event, as the page saw it.
+struct KeyEvent {
+  bool focus_lost = false;  // the page lost the keyboard: every key reads as let go
+  bool down = false;
+  bool repeat = false;
+  DomKey key;
+};
+// The oldest waiting key event; false when none is waiting.
+bool next_key_event(KeyEvent& out);
+// Whether a key or a click arrived since the last call.
+bool take_attention();
+
+// A gamepad as the browser reports it (standard layout).
+struct PadState {
+  int id = 0;
+  int left_x = 0, left_y = 0;  // -32768..32767
+  bool south = false, west = false, right_shoulder = false;
+  bool dpad_up = false, dpad_down = false, dpad_left = false, dpad_right = false;
+};
+constexpr int max_pads = 8;
+// The gamepads connected now, into `pads`; returns how many.
+int read_gamepads(PadState (&pads)[max_pads]);
+
+// The size of the picture on the page, in device pixels (a whole multiple of the frame), and
+// a count that grows whenever that size changed.
+struct OutputSize {
+  int width = 0, height = 0;
+  int layouts = 0;
+};
+OutputSize output_size();
+
+// Shows `width` x `height` RGBA pixels on the canvas, stretched to the output size; `blank`
+// when they are all black.
+void present(const std::uint8_t* rgba, int width, int height, bool blank);
+
+// The speaker sounds a square wave of `frequency` Hz (0: silence) from `start_ms` for
+// `duration_ms`, on the page's clock in milliseconds.
+void sound(double start_ms, double duration_ms, double frequency);
+
+// The line beside the canvas ("" hides it).
+void set_status(const std::string& text);
+
+}  // namespace qolt::page

@@ -1,0 +1,46 @@
+# The browser build: the emulated PC and the game with the page host of src/host/web/, compiled
+# by emscripten into qolt_web.js and qolt_web.wasm beside index.html in the build folder.
+# Included from the top CMakeLists.txt when the toolchain is emscripten (preset "web").
+#
+# The game's transfers, its program end and its error stop are exceptions, and every wait and
+# every pause of the pacing must hand control back to the browser; JavaScript-based exceptions
+# with Asyncify give both (wasm exceptions together with Asyncify break the build tool here).
+
+set(QOLT_WEB_DIR ${CMAKE_CURRENT_SOURCE_DIR}/src/host/web)
+
+target_compile_options(qolt_core PRIVATE -fexceptions)
+
+file(GLOB QOLT_WEB_SOURCES CONFIGURE_DEPENDS ${QOLT_WEB_DIR}/*.cpp)
+# The window host's plain logic, shared so that both hosts pace, read the stick, scale the
+# picture and know the PC's character set alike: the pacer, the stick readings, the crisp
+# scaler, the code page table.
+set(QOLT_WEB_SHARED_SOURCES
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/host/sdl/pacing.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/host/sdl/scaler.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/host/sdl/stick.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/host/sdl/cp437_table.cpp
+  # The session recording (?record) and the script lines it writes.
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/host/recording.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/host/headless/script.cpp)
+
+add_executable(qolt_web ${QOLT_WEB_SOURCES} ${QOLT_WEB_SHARED_SOURCES})
+target_link_libraries(qolt_web PRIVATE qolt_core)
+target_compile_options(qolt_web PRIVATE ${QOLT_WARNINGS} -fexceptions)
+target_link_options(qolt_web PRIVATE
+  -fexceptions
+  -sASYNCIFY
+  -sASYNCIFY_STACK_SIZE=65536
+  -sENVIRONMENT=web
+  -sALLOW_MEMORY_GROWTH=1
+  -sEXIT_RUNTIME=0
+  "SHELL:--pre-js ${QOLT_WEB_DIR}/web_glue.js")
+set_target_properties(qolt_web PROPERTIES SUFFIX ".js" LINK_DEPENDS ${QOLT_WEB_DIR}/web_glue.js)
+
+# The page itself goes beside the program.
+set(QOLT_WEB_PAGE ${CMAKE_CURRENT_BINARY_DIR}/index.html)
+add_custom_command(OUTPUT ${QOLT_WEB_PAGE}
+  COMMAND ${CMAKE_COMMAND} -E copy ${QOLT_WEB_DIR}/index.html ${QOLT_WEB_PAGE}
+  DEPENDS ${QOLT_WEB_DIR}/index.html
+  COMMENT "Copying the page")
+add_custom_target(qolt_web_page ALL DEPENDS ${QOLT_WEB_PAGE})
+add_dependencies(qolt_web qolt_web_page)

@@ -1,0 +1,422 @@
+// The page side of QOLT's browser host: the canvas the emulated screen is shown on, the
+// keyboard and gamepads, and the speaker through Web Audio. The game's side (src/host/web/*.cpp)
+// asks for what has arrived and hands over pictures and sounds; nothing here calls into the game
+// on its own, so input waits in queues until the game's next sync takes it.
+var QoltWeb = (function () {
+  'use strict';
+
+  // Frame of the picture: 320x240 units at 4:3 like a monitor of the day, or 320x200.
+  const FRAME_W = 320;
+  // The speaker: a comfortable level, fades against clicks, and how much later than due in real
+  // time machine time reaches the loudspeaker (the machine runs up to a frame ahead).
+  const VOLUME = 0.22;
+  const RAMP = 0.0015;
+  const LATENCY = 0.06;
+
+  const W = {
+    options: { mute: false, aspect: true, joystick: true },
+    canvas: null,
+    ctx: null,
+    size: [960, 720], // the picture's size on the page, in device pixels
+    layouts: 0,
+    keys: [],         // key events waiting for the game: {down, repeat, key, code, flags}
+    held: { ControlLeft: false, ControlRight: false, AltLeft: false, AltRight: false },
+    attention: false, // a key or click arrived (for "press a key to play again")
+    audio: null,
+    fresh: false,      // a picture came that the canvas does not show yet
+    sawPicture: false,
+    stats: { frames: 0, pictures: 0, firstFrameAt: null, firstPictureAt: null, soundsScheduled: 0, soundsLate: 0,
+             soundsBeforeStart: 0,
+             recentSounds: [] },  // the last entries scheduled: [start, end, frequency] on the audio clock
+  };
+
+  // --- The canvas ---------------------------------------------------------------------------
+  // The canvas takes the largest whole multiple of the frame, in device pixels, that fits its
+  // area of the page. The program scales the picture to that size where the scale is no whole
+  // number (the 4:3 stretch: sharp blocks with blended seams) and leaves it at its own size
+  // where it is: the canvas is then stretched by whole multiples, with hard pixel edges
+  // (image-rendering: pixelated).
+
+  function frameHeight() { return W.options.aspect ? 240 : 200; }
+
+  function layout() {
+    if (!W.canvas) return;
+    const area = W.canvas.parentElement;
+    const dpr = window.devicePixelRatio || 1;
+    const aw = Math.max(1, area.clientWidth) * dpr;
+    const ah = Math.max(1, area.clientHeight) * dpr;
+    const scale = Math.max(1, Math.floor(Math.min(aw / FRAME_W, ah / frameHeight())));
+    const dw = FRAME_W * scale;
+    const dh = frameHeight() * scale;
+    if (dw !== W.size[0] || dh !== W.size[1]) {
+      W.size = [dw, dh];
+      W.layouts++;  // the program makes the picture anew for the new size
+    }
+    // Centred in its area, on whole device pixels: a canvas between pixels would be resampled.
+    const box = area.getBoundingClientRect();
+    const left = Math.round(box.left * dpr + (aw - dw) / 2) / dpr - box.left;
+    const top = Math.round(box.top * dpr + (ah - dh) / 2) / dpr - box.top;
+    const style = W.canvas.style;
+    style.width = (dw / dpr) + 'px';
+    style.height = (dh / dpr) + 'px';
+    style.left = left + 'px';
+    style.top = top + 'px';
+  }
+
+  // The size of the picture on the page in device pixels and the count of layouts so far, as
+  // three ints at `out`.
+  W.outputSize = function (out) {
+    HEAP32[out >> 2] = W.size[0];
+    HEAP32[(out >> 2) + 1] = W.size[1];
+    HEAP32[(out >> 2) + 2] = W.layouts;
+  };
+
+  // The picture, `width` x `height` RGBA pixels at `ptr` in the program's memory; `blank`
+  // when it is all black. The display shows it at its next refresh.
+  W.present = function (ptr, width, height, blank) {
+    if (!W.canvas) return;
+    if (W.canvas.width !== width || W.canvas.height !== height) {
+      W.canvas.width = width;
+      W.canvas.height = height;
+    }
+    const data = new Uint8ClampedArray(HEAPU8.buffer, ptr, width * height * 4);
+    W.ctx.putImageData(new ImageData(data, width, height), 0, 0);
+    W.fresh = true;
+    W.stats.pictures++;
+    if (!blank) W.sawPicture = true;
+  };
+
+  // Counts the refreshes of the display that showed a new picture.
+  function refresh() {
+    if (W.fresh) {
+      W.fresh = false;
+      const t = performance.now();
+      W.stats.frames++;
+      if (W.stats.firstFrameAt === null) W.stats.firstFrameAt = t;
+      if (W.sawPicture && W.stats.firstPictureAt === null) W.stats.firstPictureAt = t;
+    }
+    requestAnimationFrame(refresh);
+  }
+
+  // --- Keyboard -------------------------------------------------------------------------------
+
+  const FLAG = { down: 1, repeat: 2, shift: 4, lctrl: 8, rctrl: 16, lalt: 32, ralt: 64, altgr: 128, lost: 4096 };
+
+  function toggleFullscreen() {
+    const target = document.getElementById('qolt-frame') || W.canvas;
+    if (document.fullscreenElement) {
+      document.exitFullscreen();
+    } else if (target && target.requestFullscreen) {
+      target.requestFullscreen().catch(function () {});
+    }
+  }
+
+  function onKey(e) {
+    const down = e.type === 'keydown';
+    if (e.code in W.held) W.held[e.code] = down;
+    // What the browser says is held wins over what was seen (a key let go elsewhere).
+    if (!e.ctrlKey) W.held.ControlLeft = W.held.ControlRight = false;
+    if (!e.altKey) W.held.AltLeft = W.held.AltRight = false;
+    if (down) {
+      W.attention = true;
+      startAudio();
+    }
+    // The browser's own keys: full screen, its tools, the system key's shortcuts.
+    if (e.key === 'F11' || e.key === 'F12' || e.metaKey) return;
+    e.preventDefault();
+    if (down && e.key === 'Enter' && e.altKey) {
+      if (!e.repeat) toggleFullscreen();
+      return;
+    }
+    let flags = 0;
+    if (down) flags |= FLAG.down;
+    if (e.repeat) flags |= FLAG.repeat;
+    if (e.shiftKey) flags |= FLAG.shift;
+    // Which side of Ctrl and Alt is held, by the keys seen going down (the left one when
+    // the page did not see it go down).
+    if (e.ctrlKey && (W.held.ControlLeft || !W.held.ControlRight)) flags |= FLAG.lctrl;
+    if (e.ctrlKey && W.held.ControlRight) flags |= FLAG.rctrl;
+    if (e.altKey && (W.held.AltLeft || !W.held.AltRight)) flags |= FLAG.lalt;
+    if (e.altKey && W.held.AltRight) flags |= FLAG.ralt;
+    if (e.getModifierState && e.getModifierState('AltGraph')) flags |= FLAG.altgr;
+    // The keyboard buffer holds 15 keys; far more than that waiting means nobody reads them.
+    if (W.keys.length < 256) W.keys.push({ key: e.key || '', code: e.code || '', flags: flags });
+  }
+
+  function onFocusLost() {
+    W.held.ControlLeft = W.held.ControlRight = W.held.AltLeft = W.held.AltRight = false;
+    W.keys.push({ key: '', code: '', flags: FLAG.lost });
+  }
+
+  // The next key event for the game, into the two buffers; returns its flags, or -1.
+  W.nextKey = function (keyPtr, keySize, codePtr, codeSize) {
+    const k = W.keys.shift();
+    if (!k) return -1;
+    stringToUTF8(k.key, keyPtr, keySize);
+    stringToUTF8(k.code, codePtr, codeSize);
+    return k.flags;
+  };
+
+  W.takeAttention = function () {
+    const a = W.attention;
+    W.attention = false;
+    return a;
+  };
+
+  // --- Gamepads -------------------------------------------------------------------------------
+
+  function pressed(b) { return !!b && (b.pressed || b.value > 0.5); }
+
+  // Up to `max` connected pads, four ints each at `out`: index, left stick x and y
+  // (-32768..32767), buttons (1 south, 2 west, 4 right shoulder, 8/16/32/64 D-pad up, down,
+  // left, right). Returns how many.
+  W.readGamepads = function (out, max) {
+    if (!navigator.getGamepads) return 0;
+    let pads;
+    try { pads = navigator.getGamepads(); } catch (err) { return 0; }
+    let n = 0;
+    for (let i = 0; pads && i < pads.length && n < max; ++i) {
+      const p = pads[i];
+      if (!p || p.connected === false) continue;
+      const axis = function (a) {
+        const v = Number(p.axes && p.axes[a]) || 0;
+        return Math.round(Math.max(-1, Math.min(1, v)) * (v < 0 ? 32768 : 32767));
+      };
+      const b = p.buttons || [];
+      let buttons = 0;
+      if (pressed(b[0])) buttons |= 1;
+      if (pressed(b[2])) buttons |= 2;
+      if (pressed(b[5])) buttons |= 4;
+      if (pressed(b[12])) buttons |= 8;
+      if (pressed(b[13])) buttons |= 16;
+      if (pressed(b[14])) buttons |= 32;
+      if (pressed(b[15])) buttons |= 64;
+      const at = (out >> 2) + 4 * n;
+      HEAP32[at] = p.index;
+      HEAP32[at + 1] = axis(0);
+      HEAP32[at + 2] = axis(1);
+      HEAP32[at + 3] = buttons;
+      ++n;
+    }
+    return n;
+  };
+
+  // --- The speaker --------------------------------------------------------------------------
+
+  // Browsers start sound only after the person did something on the page: the first key or
+  // click starts it.
+  function startAudio() {
+    if (W.options.mute) return;
+    if (W.audio) {
+      if (W.audio.ctx.state === 'suspended') W.audio.ctx.resume().catch(function () {});
+      return;
+    }
+    const Context = window.AudioContext || window.webkitAudioContext;
+    if (!Context) return;
+    const ctx = new Context({ latencyHint: 'interactive' });
+    const osc = ctx.createOscillator();
+    osc.type = 'square';
+    const gain = ctx.createGain();
+    gain.gain.value = 0;
+    osc.connect(gain);
+    gain.connect(ctx.destination);
+    osc.start();
+    W.audio = { ctx: ctx, osc: osc, gain: gain, anchor: null, toneEnd: -1, fadeStart: -1, soundEnd: -1 };
+    ctx.resume().catch(function () {});
+  }
+
+  // Audio time minus page time (seconds), as the audio clock says now.
+  function clockOffset(ctx) {
+    if (ctx.getOutputTimestamp) {
+      const ts = ctx.getOutputTimestamp();
+      if (ts && ts.performanceTime > 0) return ts.contextTime - ts.performanceTime / 1000;
+    }
+    return ctx.currentTime - performance.now() / 1000;
+  }
+
+  // One entry of the speaker: a square wave of `frequency` Hz (0: a silence) from `startMs` for
+  // `durationMs`, both on the page's clock (performance.now()).
+  W.sound = function (startMs, durationMs, frequency) {
+    const a = W.audio;
+    if (!a || a.ctx.state !== 'running') {
+      W.stats.soundsBeforeStart++;
+      return;
+    }
+    const ctx = a.ctx;
+    const now = ctx.currentTime;
+    // The two clocks drift apart slowly: follow the audio clock at once when far off (the
+    // game was held up), and otherwise only while nothing sounds.
+    const offset = clockOffset(ctx);
+    if (a.anchor === null || Math.abs(offset - a.anchor) > 0.15) {
+      a.anchor = offset;
+    } else if (a.soundEnd < now && Math.abs(offset - a.anchor) > 0.004) {
+      a.anchor = offset;
+    }
+    let t0 = startMs / 1000 + a.anchor + LATENCY;
+    const t1 = (startMs + durationMs) / 1000 + a.anchor + LATENCY;
+    if (t1 <= now + 0.002) {
+      W.stats.soundsLate++;
+      return;
+    }
+    if (t0 < now + 0.002) t0 = now + 0.002;
+    W.stats.soundsScheduled++;
+    W.stats.recentSounds.push([t0, t1, frequency]);
+    if (W.stats.recentSounds.length > 64) W.stats.recentSounds.shift();
+    a.soundEnd = Math.max(a.soundEnd, t1);
+    if (!(frequency > 0)) return;  // a silence: the tone before it has faded out by itself
+    const g = a.gain.gain;
+    const f = a.osc.frequency;
+    const r = Math.min(RAMP, (t1 - t0) / 2);
+    if (a.toneEnd >= 0 && Math.abs(t0 - a.toneEnd) < 0.0005 && a.fadeStart > now) {
+      // A tone straight after a tone goes on from where the wave is: drop the fade-out of the
+      // one before.
+      g.cancelScheduledValues(a.fadeStart + 1e-6);
+      f.setValueAtTime(frequency, t0);
+    } else {
+      g.cancelScheduledValues(t0);
+      f.cancelScheduledValues(t0);
+      f.setValueAtTime(frequency, t0);
+      g.setValueAtTime(0, t0);
+      g.linearRampToValueAtTime(VOLUME, t0 + r);
+    }
+    a.fadeStart = t1 - r;
+    if (a.fadeStart > t0 + r) g.setValueAtTime(VOLUME, a.fadeStart);
+    g.linearRampToValueAtTime(0, t1);
+    a.toneEnd = t1;
+  };
+
+  W.audioState = function () {
+    return W.audio ? W.audio.ctx.state : (W.options.mute ? 'muted' : 'not started');
+  };
+
+  // --- The recording (?record) ------------------------------------------------------------------
+
+  // Saves the session's input so far as a script for the headless runner:
+  // qolt --headless --script qolt-session.txt plays it again.
+  function downloadRecording() {
+    const text = Module.qoltRecording();
+    if (!text) return;
+    const url = URL.createObjectURL(new Blob([text], { type: 'text/plain' }));
+    const a = document.createElement('a');
+    a.href = url;
+    a.download = 'qolt-session.txt';
+    document.body.appendChild(a);
+    a.click();
+    a.remove();
+    setTimeout(function () { URL.revokeObjectURL(url); }, 10000);
+  }
+
+  // --- The page -------------------------------------------------------------------------------
+
+  W.setStatus = function (text) {
+    const el = document.getElementById('qolt-status');
+    if (el) {
+      el.textContent = text;
+      el.hidden = text === '';
+    }
+  };
+
+  W.init = function (mute, aspect, joystick, record) {
+    W.options = { mute: !!mute, aspect: !!aspect, joystick: !!joystick, record: !!record };
+    W.canvas = document.getElementById('qolt-screen');
+    if (!W.canvas) {
+      W.canvas = document.createElement('canvas');
+      document.body.appendChild(W.canvas);
+    }
+    W.ctx = W.canvas.getContext('2d', { alpha: false });
+    window.addEventListener('keydown', onKey);
+    window.addEventListener('keyup', onKey);
+    window.addEventListener('blur', onFocusLost);
+    document.addEventListener('visibilitychange', function () { if (document.hidden) onFocusLost(); });
+    window.addEventListener('pointerdown', function () {
+      W.attention = true;
+      startAudio();
+    });
+    window.addEventListener('resize', layout);
+    const recordButton = document.getElementById('qolt-record');
+    if (recordButton && record) {
+      recordButton.hidden = false;
+      // The button is the page's, not the game's: pressing it neither starts the next game nor
+      // takes the keyboard from it.
+      recordButton.addEventListener('pointerdown', function (e) {
+        e.stopPropagation();
+        e.preventDefault();
+      });
+      recordButton.addEventListener('click', function (e) {
+        e.stopPropagation();
+        downloadRecording();
+      });
+    }
+    requestAnimationFrame(refresh);
+    document.addEventListener('fullscreenchange', layout);
+    layout();
+  };
+
+  return W;
+})();
+
+// For people and tests: what the game is doing, read from the page's console or a test. These
+// call the program directly, never through ccall: the program is paused inside its pacing
+// whenever the page runs, and ccall would then wait for that pause to end.
+function qoltString(ptr) { return ptr ? UTF8ToString(ptr) : ''; }
+// Calls `use` with the strings copied into the program's memory (on its stack, for the call).
+function qoltWithStrings(strings, use) {
+  const sp = stackSave();
+  try {
+    return use(strings.map((text) => {
+      const size = 4 * text.length + 1;
+      const ptr = stackAlloc(size);
+      stringToUTF8(text, ptr, size);
+      return ptr;
+    }));
+  } finally {
+    stackRestore(sp);
+  }
+}
+// Before the program has started there is nothing to read.
+function qoltReady() { return typeof runtimeInitialized !== 'undefined' && runtimeInitialized; }
+
+// The game state: every field under its name, with n, t and mode (null before the game runs).
+Module.qoltState = function () {
+  if (!qoltReady()) return null;
+  const text = qoltString(Module['_qolt_state_json']());
+  return text ? JSON.parse(text) : null;
+};
+// The emulated screen as palette indices: {width, height, mode, pixels, palette (r, g, b 0..63)}.
+Module.qoltScreen = function () {
+  if (!qoltReady()) return null;
+  const ptr = Module['_qolt_screen_snapshot']();
+  if (!ptr) return null;
+  const info = JSON.parse(qoltString(Module['_qolt_screen_info']()));
+  info.pixels = HEAPU8.slice(ptr, ptr + info.width * info.height);
+  const pal = Module['_qolt_screen_palette']();
+  info.palette = HEAPU8.slice(pal, pal + 768);
+  return info;
+};
+// The joystick as the host hands it to the emulated PC: {enabled, attached, x, y, a, b}.
+Module.qoltStick = function () {
+  if (!qoltReady()) return null;
+  const text = qoltString(Module['_qolt_stick_json']());
+  return text ? JSON.parse(text) : null;
+};
+// The key string that a key press gives the key buffer, as hex bytes ("00 48" for the up
+// arrow, "" for nothing). `flags` as the page passes them (4 Shift, 8 Left Ctrl, 16 Right
+// Ctrl, 32 Left Alt, 64 Right Alt, 128 AltGr); `stick`: Left Ctrl and Left Alt are stick buttons.
+Module.qoltKeyFor = function (key, code, flags, stick) {
+  if (!qoltReady()) return null;
+  return qoltWithStrings([key, code], ([k, c]) => qoltString(Module['_qolt_key_for'](k, c, flags, stick ? 1 : 0)));
+};
+// The options a query part of the address gives: {speed, mute, joystick, aspect, warnings (a count)}.
+Module.qoltOptions = function (query) {
+  if (!qoltReady()) return null;
+  return JSON.parse(qoltWithStrings([query], ([q]) => qoltString(Module['_qolt_options_json'](q))));
+};
+// The session's recording so far, a script for the headless runner ('' without ?record).
+Module.qoltRecording = function () {
+  if (!qoltReady()) return '';
+  return qoltString(Module['_qolt_recording']());
+};
+// Frames shown, when the first one was, and the speaker's state.
+Module.qoltStats = function () {
+  return Object.assign({ audio: QoltWeb.audioState() }, QoltWeb.stats);
+};

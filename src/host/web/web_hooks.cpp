@@ -1,0 +1,152 @@
+// The hooks themselves: plain C functions the page calls directly (see Module.qoltState and the
+// others in web_glue.js). Each returns a pointer to memory that stays valid until its next call.
+#include "host/web/web_hooks.hpp"
+
+#include <emscripten.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "game/game.hpp"
+#include "game/state_json.hpp"
+#include "host/recording.hpp"
+#include "host/web/web_host.hpp"
+#include "host/web/web_keymap.hpp"
+#include "host/web/web_options.hpp"
+
+namespace qolt {
+
+namespace {
+
+struct Hooked {
+  Game* game = nullptr;
+  WebHost* host = nullptr;
+  const TextRecorder* recording = nullptr;
+  std::string text;
+  IndexedImage screen;
+  std::vector<std::uint8_t> palette;
+};
+
+Hooked& hooked() {
+  static Hooked h;
+  return h;
+}
+
+const char* mode_name(ScreenMode m) {
+  switch (m) {
+    case ScreenMode::text: return "text";
+    case ScreenMode::graphics256: return "graphics256";
+    case ScreenMode::graphics2: return "graphics2";
+  }
+  return "unknown";
+}
+
+}  // namespace
+
+void set_hooked_game(Game* game, WebHost* host) {
+  hooked().game = game;
+  hooked().host = host;
+}
+
+void set_hooked_recording(const TextRecorder* recording) { hooked().recording = recording; }
+
+}  // namespace qolt
+
+extern "C" {
+
+// The game state as JSON (every field, n, t, mode and in text mode the text), "" when no game runs.
+EMSCRIPTEN_KEEPALIVE const char* qolt_state_json() {
+  qolt::Hooked& h = qolt::hooked();
+  h.text = h.game ? qolt::state_json(*h.game, true) : std::string{};
+  return h.text.c_str();
+}
+
+// The session's recording so far, a script for the headless runner ("" without ?record). It is
+// the recording's own text, valid until the next key or stick change reaches the game.
+EMSCRIPTEN_KEEPALIVE const char* qolt_recording() {
+  const qolt::TextRecorder* r = qolt::hooked().recording;
+  return r ? r->text().c_str() : "";
+}
+
+// Takes a picture of the emulated screen now: its palette indices, width x height bytes.
+EMSCRIPTEN_KEEPALIVE const std::uint8_t* qolt_screen_snapshot() {
+  qolt::Hooked& h = qolt::hooked();
+  if (!h.game) return nullptr;
+  h.screen = h.game->pc.screen().snapshot();
+  h.palette.clear();
+  for (const qolt::Rgb6& c : h.screen.palette) {
+    h.palette.push_back(c.r);
+    h.palette.push_back(c.g);
+    h.palette.push_back(c.b);
+  }
+  return h.screen.pixels.data();
+}
+
+// The size and mode of the last picture taken: {"width":320,"height":200,"mode":"graphics256"}.
+EMSCRIPTEN_KEEPALIVE const char* qolt_screen_info() {
+  qolt::Hooked& h = qolt::hooked();
+  const qolt::ScreenMode mode = h.game ? h.game->pc.screen().mode() : qolt::ScreenMode::text;
+  h.text = "{\"width\":" + std::to_string(h.screen.width) + ",\"height\":" + std::to_string(h.screen.height) +
+           ",\"mode\":\"" + qolt::mode_name(mode) + "\"}";
+  return h.text.c_str();
+}
+
+// The palette of the last picture taken: 256 times r, g, b (0..63).
+EMSCRIPTEN_KEEPALIVE const std::uint8_t* qolt_screen_palette() { return qolt::hooked().palette.data(); }
+
+// The joystick as the host hands it over: {"enabled":true,"x":75,"y":75,"a":false,"b":false}.
+EMSCRIPTEN_KEEPALIVE const char* qolt_stick_json() {
+  qolt::Hooked& h = qolt::hooked();
+  if (!h.host) {
+    h.text.clear();
+    return h.text.c_str();
+  }
+  const qolt::StickState& s = h.host->stick();
+  const bool on = h.host->joystick_enabled();
+  h.text = std::string("{\"enabled\":") + (on ? "true" : "false") + ",\"attached\":" +
+           (h.game && h.game->pc.joystick().attached() ? "true" : "false") + ",\"x\":" + std::to_string(s.x()) +
+           ",\"y\":" + std::to_string(s.y()) + ",\"a\":" + (s.button(0) ? "true" : "false") +
+           ",\"b\":" + (s.button(1) ? "true" : "false") + "}";
+  return h.text.c_str();
+}
+
+// The key string a key press gives, as hex bytes separated by spaces ("" for nothing). `flags`
+// as the page passes them: 4 Shift, 8 Left Ctrl, 16 Right Ctrl, 32 Left Alt, 64 Right Alt, 128 AltGr.
+EMSCRIPTEN_KEEPALIVE const char* qolt_key_for(const char* key, const char* code, int flags, int stick) {
+  qolt::DomKey k;
+  k.key = key ? key : "";
+  k.code = code ? code : "";
+  k.shift = (flags & 4) != 0;
+  k.left_ctrl = (flags & 8) != 0;
+  k.right_ctrl = (flags & 16) != 0;
+  k.left_alt = (flags & 32) != 0;
+  k.right_alt = (flags & 64) != 0;
+  k.alt_graph = (flags & 128) != 0;
+  const std::string out = qolt::key_for_dom_key(k, stick != 0);
+  std::string& text = qolt::hooked().text;
+  text.clear();
+  for (unsigned char c : out) {
+    char hex[4];
+    std::snprintf(hex, sizeof hex, "%02x", c);
+    if (!text.empty()) text += ' ';
+    text += hex;
+  }
+  return text.c_str();
+}
+
+// The page options a query gives, with the count of warnings:
+// {"speed":2,"mute":false,"joystick":true,"aspect":true,"warnings":0}.
+EMSCRIPTEN_KEEPALIVE const char* qolt_options_json(const char* query) {
+  const qolt::WebOptions o = qolt::parse_web_options(query ? query : "");
+  std::string& text = qolt::hooked().text;
+  char speed[32];
+  std::snprintf(speed, sizeof speed, "%.17g", o.speed);
+  text = std::string("{\"speed\":") + speed + ",\"mute\":" + (o.mute ? "true" : "false") +
+         ",\"joystick\":" + (o.joystick ? "true" : "false") + ",\"aspect\":" + (o.aspect ? "true" : "false") +
+         ",\"warnings\":" + std::to_string(o.warnings.size()) + "}";
+  return text.c_str();
+}
+
+}  // extern "C"

@@ -1,0 +1,567 @@
+// End-to-end test of the browser build in real headless Chromium: the page loads, the opening
+// animation and the menu show the same pixels as the headless runner draws, keys and the
+// keyboard stick and gamepads reach the emulated PC, game A starts with its banner and tune, the
+// figure walks, Q goes back to the menu, and the page's options work.
+//   node tests/web/e2e.mjs        (after building build/web and the native qolt)
+// Closes with "N passed, N failed" and exits non-zero when anything failed.
+import fs from 'node:fs';
+import path from 'node:path';
+import { launch, readPng, runHeadless, serve } from './harness.mjs';
+
+const W = 320, H = 200;
+
+// Anything that stops the run before its tests ends it with the closing line all the same.
+function setUpFailed(what, e) {
+  console.log(`FAIL  ${what}\n      ${String(e && e.message || e).split('\n').join('\n      ')}`);
+  console.log('0 passed, 1 failed');
+  process.exit(1);
+}
+process.on('uncaughtException', (e) => setUpFailed('the test run itself', e));
+process.on('unhandledRejection', (e) => setUpFailed('the test run itself', e));
+
+// --- Reference pictures from the headless runner ---------------------------------------------
+// Machine time is virtual there. The opening animation holds its last frame for two seconds
+// (the frame that two pictures half a second apart both show), the menu is up and still by 8 s,
+// and the phase banner stays while its tune plays, from the key on.
+const titleTimes = [1, 1.5, 2, 2.5, 3];
+const refDir = runHeadless([
+  ...titleTimes.map((t) => `${t} screenshot title-${t}.png`),
+  '8   screenshot menu.png',
+  '8   key space',
+  '8.5 screenshot banner.png',
+  '9   end',
+  '',
+].join('\n'));
+const sameImage = (a, b) => a.pixels.every((v, i) => v === b.pixels[i]);
+const titles = titleTimes.map((t) => readPng(path.join(refDir, `title-${t}.png`)));
+const held = titles.findIndex((img, i) => i + 1 < titles.length && img.pixels.some((v) => v) && sameImage(img, titles[i + 1]));
+if (held < 0) throw new Error('the headless runner shows no held last frame of the opening animation between 1 s and 3 s');
+const ref = {
+  title: titles[held],
+  menu: readPng(path.join(refDir, 'menu.png')),
+  banner: readPng(path.join(refDir, 'banner.png')),
+};
+
+// Regions of the screen, as [x0, y0, x1, y1) rectangles.
+// The menu cursor's column (text column 14, rows 10 to 21): the menu blanks and redraws the
+// cursor on every pass, so a look at any moment may catch it blank.
+const cursorColumn = [104, 72, 112, 168];
+// The text cells of the menu's four choices: printing fills whole cells, so these look the same
+// whatever game came before, while the level behind the menu is as that game left it.
+const menuWords = [[120, 72, 240, 80], [120, 88, 240, 96], [120, 136, 176, 144], [120, 152, 152, 160]];
+
+function inside(x, y, r) { return x >= r[0] && x < r[2] && y >= r[1] && y < r[3]; }
+
+// Compares palette indices; returns '' or a description of where they differ.
+function compareIndices(got, want, { only = null, skip = [] } = {}) {
+  if (!got) return 'no screen';
+  if (got.width !== want.width || got.height !== want.height)
+    return `screen is ${got.width}x${got.height}, expected ${want.width}x${want.height}`;
+  let n = 0, box = [Infinity, Infinity, -1, -1];
+  for (let y = 0; y < want.height; ++y) {
+    for (let x = 0; x < want.width; ++x) {
+      if (only && !only.some((r) => inside(x, y, r))) continue;
+      if (skip.some((r) => inside(x, y, r))) continue;
+      const i = y * want.width + x;
+      if (got.pixels[i] === want.pixels[i]) continue;
+      ++n;
+      box = [Math.min(box[0], x), Math.min(box[1], y), Math.max(box[2], x), Math.max(box[3], y)];
+    }
+  }
+  return n ? `${n} pixels differ, within x ${box[0]}..${box[2]}, y ${box[1]}..${box[3]}` : '';
+}
+
+// --- A tiny runner ------------------------------------------------------------------------------
+let passed = 0, failed = 0;
+const notes = [];
+
+async function test(name, fn) {
+  try {
+    await fn();
+    ++passed;
+    console.log(`ok    ${name}`);
+  } catch (e) {
+    ++failed;
+    console.log(`FAIL  ${name}\n      ${String(e && e.message || e).split('\n').join('\n      ')}`);
+  }
+}
+
+function check(cond, message) { if (!cond) throw new Error(message); }
+
+// Polls `probe` until it returns a truthy value; throws with the last value when time runs out.
+async function until(page, probe, { timeout = 10000, every = 50, what = 'the condition' } = {}) {
+  const end = Date.now() + timeout;
+  let last;
+  for (;;) {
+    last = await probe();
+    if (last && !(typeof last === 'object' && last.ok === false)) return last;
+    if (Date.now() > end) throw new Error(`timed out waiting for ${what}` + (last && last.why ? `: ${last.why}` : ''));
+    await page.waitForTimeout(every);
+  }
+}
+
+const screenOf = (page) => page.evaluate(() => {
+  const s = Module.qoltScreen && Module.qoltScreen();
+  return s && { width: s.width, height: s.height, mode: s.mode, pixels: Array.from(s.pixels), palette: Array.from(s.palette) };
+});
+const stateOf = (page) => page.evaluate(() => Module.qoltState && Module.qoltState());
+const stickOf = (page) => page.evaluate(() => Module.qoltStick && Module.qoltStick());
+const statsOf = (page) => page.evaluate(() => Module.qoltStats && Module.qoltStats());
+
+// Waits until the emulated screen shows `want` (in the regions given).
+async function untilScreen(page, want, opts, what, timeout = 10000) {
+  return until(page, async () => {
+    const why = compareIndices(await screenOf(page), want, opts);
+    return why ? { ok: false, why } : true;
+  }, { timeout, every: 40, what });
+}
+
+// Takes a screenshot of the canvas as the page shows it and compares it with `want` through
+// its palette: every emulated pixel is a block of device pixels whose centre has its colour,
+// and whose middle row is that colour from edge to edge (hard pixel edges). Pixels in `skip`
+// and of the pulsing logo colours are left out. Returns '' or what differs.
+async function compareShown(page, want, skip) {
+  const shot = readPng(await page.locator('#qolt-screen').screenshot());
+  const level8 = (v) => (v << 2) | (v >> 4);
+  const at = (x, y) => {
+    const o = (y * shot.width + x) * shot.channels;
+    return [shot.pixels[o], shot.pixels[o + 1], shot.pixels[o + 2]];
+  };
+  let centres = 0, edges = 0, first = '';
+  for (let y = 0; y < H; ++y) {
+    const y0 = Math.floor(y * shot.height / H), y1 = Math.floor((y + 1) * shot.height / H);
+    const cy = Math.floor((y0 + y1 - 1) / 2);
+    for (let x = 0; x < W; ++x) {
+      if (skip.some((r) => inside(x, y, r))) continue;
+      const index = want.pixels[y * W + x];
+      if (index === 254 || index === 255) continue;
+      const rgb = [0, 1, 2].map((k) => level8(want.palette[index * 3 + k] >> 2));
+      const x0 = Math.floor(x * shot.width / W), x1 = Math.floor((x + 1) * shot.width / W);
+      const same = (c) => c[0] === rgb[0] && c[1] === rgb[1] && c[2] === rgb[2];
+      const centre = at(Math.floor((x0 + x1 - 1) / 2), cy);
+      if (!same(centre)) {
+        if (!centres) first = `(${x}, ${y}) shows ${centre} at its centre, expected ${rgb}`;
+        ++centres;
+        continue;
+      }
+      for (let dx = x0; dx < x1; ++dx) if (!same(at(dx, cy))) { ++edges; break; }
+    }
+  }
+  if (centres) return `${centres} pixels show another colour; first ${first}`;
+  if (edges) return `${edges} pixels are not crisp across their block`;
+  return '';
+}
+
+function watchPage(page, log) {
+  page.on('pageerror', (e) => log.push(`page error: ${e.message}`));
+  page.on('console', (m) => { if (m.type() === 'error' && !/favicon|404/.test(m.text())) log.push(`console: ${m.text()}`); });
+}
+
+// --- The tests --------------------------------------------------------------------------------
+let server, url, browser;
+try {
+  ({ server, url } = await serve());
+  browser = await launch();
+} catch (e) {
+  setUpFailed('starting the page server and Chromium', e);
+}
+let exitCode = 1;
+try {
+  const context = await browser.newContext({ viewport: { width: 1280, height: 800 } });
+  const page = await context.newPage();
+  const errors = [];
+  watchPage(page, errors);
+
+  await test('the page loads and shows its first frame', async () => {
+    await page.goto(url);
+    const stats = await until(page, async () => {
+      const s = await statsOf(page);
+      return s && s.frames > 0 && s;
+    }, { what: 'a frame on the canvas' });
+    notes.push(`first frame ${stats.firstFrameAt.toFixed(0)} ms after the page was opened`);
+    check(await page.evaluate(() => document.getElementById('qolt-status').hidden), 'the status line shows something');
+  });
+
+  await test('the opening animation shows the frames the headless runner draws', async () => {
+    await untilScreen(page, ref.title, {}, 'the last frame of the opening animation');
+  });
+
+  await test('the menu shows the palette indices the headless runner draws', async () => {
+    await untilScreen(page, ref.menu, { skip: [cursorColumn] }, 'the menu');
+    const s = await stateOf(page);
+    check(s.mode === 'graphics' && s.menu_choice === 0, `state ${JSON.stringify({ mode: s.mode, menu_choice: s.menu_choice })}`);
+  });
+
+  await test('the canvas shows the menu through the palette, 4:3 at a whole scale, crisp', async () => {
+    await page.waitForTimeout(100);  // the next display refresh has shown it
+    const canvas = await page.evaluate(() => {
+      const c = document.getElementById('qolt-screen');
+      const r = c.getBoundingClientRect();
+      return { w: r.width * devicePixelRatio, h: r.height * devicePixelRatio, rendering: getComputedStyle(c).imageRendering };
+    });
+    check(canvas.w % W === 0 && canvas.w * 3 === canvas.h * 4, `the canvas shows ${canvas.w}x${canvas.h}: no whole 4:3 frame`);
+    check(canvas.rendering === 'pixelated', `image-rendering is ${canvas.rendering}`);
+    const why = await compareShown(page, ref.menu, [cursorColumn]);
+    check(!why, why);
+  });
+
+  await test('the menu is shown at about 60 frames a second', async () => {
+    const a = await statsOf(page);
+    await page.waitForTimeout(2000);
+    const b = await statsOf(page);
+    const fps = (b.frames - a.frames) / 2;
+    const pictures = (b.pictures - a.pictures) / 2;
+    notes.push(`menu: ${fps.toFixed(1)} frames a second on the canvas (${pictures.toFixed(1)} pictures handed over)`);
+    // The menu changes its colours on every pass, far more often than the display refreshes:
+    // the host hands over a picture for each refresh, and the browser shows them.
+    check(pictures >= 50, `${pictures} pictures a second handed to the page`);
+    check(fps >= 30, `${fps} frames a second shown`);
+  });
+
+  await test('the key mapping gives the PC key strings', async () => {
+    // [key, code, flags, stick, expected]; flags: 4 Shift, 8 Left Ctrl, 16 Right Ctrl, 32 Left
+    // Alt, 64 Right Alt, 128 AltGr.
+    const cases = [
+      ['a', 'KeyA', 0, true, '61'], ['A', 'KeyA', 4, true, '41'], [' ', 'Space', 0, true, '20'],
+      ['q', 'KeyQ', 0, true, '71'], ['4', 'Digit4', 0, true, '34'],
+      ['Enter', 'Enter', 0, true, '0d'], ['Enter', 'NumpadEnter', 16, true, '0a'],
+      ['Escape', 'Escape', 0, true, '1b'], ['Backspace', 'Backspace', 0, true, '08'],
+      ['Backspace', 'Backspace', 16, true, '7f'], ['Tab', 'Tab', 0, true, '09'], ['Tab', 'Tab', 4, true, '00 0f'],
+      ['ArrowUp', 'ArrowUp', 0, true, '00 48'], ['ArrowUp', 'ArrowUp', 16, true, '00 8d'],
+      ['ArrowUp', 'ArrowUp', 64, true, '00 98'], ['ArrowLeft', 'Numpad4', 0, true, '00 4b'],
+      ['F1', 'F1', 0, true, '00 3b'], ['F1', 'F1', 4, true, '00 54'], ['F10', 'F10', 64, true, '00 71'],
+      ['F12', 'F12', 0, true, '00 86'], ['F11', 'F11', 0, true, ''],
+      // Left Ctrl and Left Alt: stick buttons while the stick is on, modifiers without it.
+      ['a', 'KeyA', 8, true, '61'], ['a', 'KeyA', 8, false, '01'], ['a', 'KeyA', 16, true, '01'],
+      ['6', 'Digit6', 8, true, '36'], ['x', 'KeyX', 32, false, '00 2d'], ['x', 'KeyX', 64, true, '00 2d'],
+      ['1', 'Digit1', 64, true, '00 78'], ['0', 'Digit0', 64, true, '00 81'],
+      ['!', 'Digit1', 64 + 4, true, '00 78'], ['^', 'Digit6', 16 + 4, true, '1e'], ['2', 'Digit2', 16, true, '00 03'],
+      ['[', 'BracketLeft', 16, true, '1b'], ['ф', 'KeyA', 16, true, '01'], [',', 'Comma', 16, true, ''],
+      // The keypad with Num Lock on, and with Ctrl or Alt (its cursor keys).
+      ['4', 'Numpad4', 0, true, '34'], ['4', 'Numpad4', 16, true, '00 73'], ['5', 'Numpad5', 64, true, ''],
+      ['Clear', 'Numpad5', 0, true, ''], ['+', 'NumpadAdd', 0, true, '2b'],
+      // Characters beyond ASCII through the PC's character set; AltGr types characters.
+      ['é', 'KeyE', 0, true, '82'], ['£', 'Digit3', 4, true, '9c'], ['€', 'KeyE', 128, true, ''],
+      ['@', 'KeyQ', 128, true, '40'], ['@', 'KeyQ', 8 + 64, false, '40'],
+      // Keys that give nothing.
+      ['Shift', 'ShiftLeft', 4, true, ''], ['Control', 'ControlLeft', 8, true, ''], ['Dead', 'BracketLeft', 0, true, ''],
+      ['Unidentified', '', 0, true, ''], ['ab', 'KeyA', 0, true, ''],
+    ];
+    const got = await page.evaluate((cs) => cs.map(([k, c, f, s]) => Module.qoltKeyFor(k, c, f, s)), cases);
+    const wrong = cases.filter((c, i) => got[i] !== c[4]).map((c) => `${JSON.stringify(c.slice(0, 4))} gave "${got[cases.indexOf(c)]}", expected "${c[4]}"`);
+    check(!wrong.length, wrong.join('\n'));
+  });
+
+  await test('the page options are read from the address', async () => {
+    // [query, speed, mute, joystick, aspect, warnings]
+    const cases = [
+      ['', 1, false, true, true, 0], ['?speed=2', 2, false, true, true, 0], ['speed=0.5&mute', 0.5, true, true, true, 0],
+      ['?mute=1&nojoystick=yes&noaspect=on', 1, true, false, false, 0], ['?mute=0&nojoystick=false', 1, false, true, true, 0],
+      ['?speed=1000', 1000, false, true, true, 0], ['?speed=0.01', 0.01, false, true, true, 0],
+      ['?speed=1001', 1, false, true, true, 1], ['?speed=0', 1, false, true, true, 1], ['?speed=', 1, false, true, true, 1],
+      ['?speed=2x', 1, false, true, true, 1], ['?speed', 1, false, true, true, 1], ['?mute=maybe', 1, false, true, true, 1],
+      ['?colour=1&&mute', 1, true, true, true, 1], ['?%6Dute', 1, true, true, true, 0], ['?speed=%32', 2, false, true, true, 0],
+    ];
+    const got = await page.evaluate((cs) => cs.map((c) => Module.qoltOptions(c[0])), cases);
+    const wrong = cases.filter((c, i) => {
+      const g = got[i];
+      return g.speed !== c[1] || g.mute !== c[2] || g.joystick !== c[3] || g.aspect !== c[4] || g.warnings !== c[5];
+    }).map((c) => `${c[0]}: ${JSON.stringify(got[cases.indexOf(c)])}`);
+    check(!wrong.length, wrong.join('\n'));
+  });
+
+  await test('typed keys reach the game: 2 and 8 move the menu cursor', async () => {
+    await page.keyboard.press('2');
+    await until(page, async () => (await stateOf(page)).menu_choice === 1, { timeout: 3000, what: 'menu_choice 1' });
+    await page.keyboard.press('8');
+    await until(page, async () => (await stateOf(page)).menu_choice === 0, { timeout: 3000, what: 'menu_choice 0' });
+  });
+
+  await test('Space starts game A and the banner PHASE = 1 shows as the headless runner draws it', async () => {
+    await page.keyboard.press('Space');
+    await untilScreen(page, ref.banner, {}, 'the phase banner', 5000);
+    const s = await stateOf(page);
+    check(s.phase === 1 && s.menu_choice === 0, `phase ${s.phase}, menu_choice ${s.menu_choice}`);
+  });
+
+  await test('the speaker plays the phase tune through Web Audio', async () => {
+    const heard = await page.evaluate(async () => {
+      const a = QoltWeb.audio;
+      const levels = [];
+      for (let i = 0; i < 20; ++i) {
+        levels.push(a.gain.gain.value);
+        await new Promise((r) => setTimeout(r, 50));
+      }
+      return { state: a.ctx.state, levels, frequency: a.osc.frequency.value, stats: Module.qoltStats() };
+    });
+    check(heard.state === 'running', `the AudioContext is ${heard.state}`);
+    check(heard.stats.soundsScheduled > 0, 'no entry of the play queue was scheduled');
+    check(heard.levels.some((v) => v > 0.1), `the speaker stayed silent: gain ${heard.levels.join(' ')}`);
+    check(heard.frequency > 20 && heard.frequency < 20000, `square wave at ${heard.frequency} Hz`);
+    // The tune's entries follow one another without gaps or overlaps on the audio clock, as
+    // they do in machine time: one mapping of machine time onto the loudspeaker for the tune.
+    const tune = heard.stats.recentSounds;
+    const gaps = tune.slice(1).map((e, i) => e[0] - tune[i][1]).filter((d) => Math.abs(d) > 0.0005);
+    check(tune.length >= 10 && !gaps.length, `${tune.length} entries, gaps ${gaps.map((d) => d.toFixed(4)).join(' ')}`);
+    check(tune.filter((e) => e[2] > 0).length >= tune.length / 2, 'the tune is mostly silences');
+    notes.push(`audio: ${heard.stats.soundsScheduled} entries scheduled, ${heard.stats.soundsLate} too late`);
+  });
+
+  await test('the figure walks right while ArrowRight is held, and stops when it is let go', async () => {
+    const start = (await stateOf(page)).player_x;
+    await page.keyboard.down('ArrowRight');
+    const moved = await until(page, async () => {
+      const s = await stateOf(page);
+      return s.player_x >= start + 30 && s;
+    }, { timeout: 8000, what: 'player_x to grow by 30' });
+    await page.keyboard.up('ArrowRight');
+    await page.waitForTimeout(300);
+    const a = (await stateOf(page)).player_x;
+    await page.waitForTimeout(400);
+    const b = (await stateOf(page)).player_x;
+    check(a === b, `player_x went on from ${a} to ${b} after the key was let go`);
+    check(moved.player_dir === 'R', `player_dir ${moved.player_dir}`);
+  });
+
+  await test('the tune has ended and the speaker is silent in play', async () => {
+    const gain = await page.evaluate(() => QoltWeb.audio.gain.gain.value);
+    check(gain === 0, `gain ${gain}`);
+  });
+
+  // In play, where the stick and its buttons only walk, run and jump.
+  await test('the keyboard stick: arrows read 10 / 75 / 140, Z and Left Ctrl are button A, X and Left Alt button B', async () => {
+    const cases = [
+      ['ArrowLeft', { x: 10, y: 75 }], ['ArrowRight', { x: 140, y: 75 }], ['ArrowUp', { x: 75, y: 10 }],
+      ['ArrowDown', { x: 75, y: 140 }], ['z', { a: true, b: false }], ['ControlLeft', { a: true, b: false }],
+      ['x', { a: false, b: true }], ['AltLeft', { a: false, b: true }],
+    ];
+    for (const [key, want] of cases) {
+      await page.keyboard.down(key);
+      await until(page, async () => {
+        const s = await stickOf(page);
+        return Object.entries(want).every(([k, v]) => s[k] === v) || { ok: false, why: JSON.stringify(s) };
+      }, { timeout: 2000, what: `${key} held to read ${JSON.stringify(want)}` });
+      await page.keyboard.up(key);
+      await until(page, async () => {
+        const s = await stickOf(page);
+        return (s.x === 75 && s.y === 75 && !s.a && !s.b) || { ok: false, why: JSON.stringify(s) };
+      }, { timeout: 2000, what: `${key} let go to read the centre` });
+    }
+    // Both arrows of an axis held: the one pressed last wins, and letting it go gives the other.
+    await page.keyboard.down('ArrowLeft');
+    await page.keyboard.down('ArrowRight');
+    await until(page, async () => (await stickOf(page)).x === 140, { timeout: 2000, what: 'the later arrow to win' });
+    await page.keyboard.up('ArrowRight');
+    await until(page, async () => (await stickOf(page)).x === 10, { timeout: 2000, what: 'the arrow still held' });
+    await page.keyboard.up('ArrowLeft');
+  });
+
+  await test('Q goes back to the menu', async () => {
+    await page.keyboard.press('q');
+    await untilScreen(page, ref.menu, { only: menuWords }, 'the menu again', 5000);
+    const s = await stateOf(page);
+    check(s.score_1 === 0 && s.player_x === 40, `score_1 ${s.score_1}, player_x ${s.player_x}`);
+  });
+
+  if (errors.length) {
+    await test('the page reported no errors', async () => { throw new Error(errors.join('\n')); });
+  }
+  await context.close();
+
+  // --- Pages with options ---------------------------------------------------------------------
+  await test('a gamepad moves the stick: centre 75, extremes 0 and 255; an unplugged pad reads centred', async () => {
+    const ctx = await browser.newContext({ viewport: { width: 1280, height: 800 } });
+    await ctx.addInitScript(() => {
+      window.__pads = [];
+      Object.defineProperty(navigator, 'getGamepads', { configurable: true, value: () => window.__pads });
+    });
+    const p = await ctx.newPage();
+    await p.goto(url);
+    await until(p, async () => (await stickOf(p)), { what: 'the game to start' });
+    const pad = (axes, pressedButtons = []) => p.evaluate(([ax, pb]) => {
+      const buttons = Array.from({ length: 17 }, (_, i) => ({ pressed: pb.includes(i), value: pb.includes(i) ? 1 : 0 }));
+      window.__pads = [{ index: 0, id: 'test pad', connected: true, mapping: 'standard', axes: ax.concat([0, 0]), buttons }];
+    }, [axes, pressedButtons]);
+    const cases = [
+      [[0, 0], [], { x: 75, y: 75, a: false, b: false }],
+      [[1, 0], [], { x: 255, y: 75 }], [[-1, 0], [], { x: 0 }], [[0, -1], [], { x: 75, y: 0 }], [[0, 1], [], { y: 255 }],
+      [[0.2, -0.2], [], { x: 75, y: 75 }],            // a stick resting a little off centre
+      [[0.5, 0], [], { x: 90 + Math.floor((255 - 90) * (16384 - 8000) / (32767 - 8000)) }],
+      [[0, 0], [15], { x: 255 }], [[0, 0], [14], { x: 0 }], [[0, 0], [12], { y: 0 }], [[1, 0], [14], { x: 0 }],
+      [[0, 0], [0], { b: true, a: false }], [[0, 0], [5], { b: true }], [[0, 0], [2], { a: true, b: false }],
+    ];
+    for (const [axes, buttons, want] of cases) {
+      await pad(axes, buttons);
+      await until(p, async () => {
+        const s = await stickOf(p);
+        return Object.entries(want).every(([k, v]) => s[k] === v) || { ok: false, why: JSON.stringify(s) };
+      }, { timeout: 2000, what: `pad ${JSON.stringify({ axes, buttons })} to read ${JSON.stringify(want)}` });
+    }
+    await pad([1, 1], [0, 2]);
+    await until(p, async () => (await stickOf(p)).x === 255, { timeout: 2000, what: 'the pad pushed' });
+    await p.evaluate(() => { window.__pads = []; });
+    await until(p, async () => {
+      const s = await stickOf(p);
+      return (s.x === 75 && s.y === 75 && !s.a && !s.b) || { ok: false, why: JSON.stringify(s) };
+    }, { timeout: 2000, what: 'an unplugged pad to read centred' });
+    await ctx.close();
+  });
+
+  await test('?nojoystick: no stick at all, neither keyboard nor gamepad', async () => {
+    const ctx = await browser.newContext({ viewport: { width: 1280, height: 800 } });
+    const p = await ctx.newPage();
+    await p.goto(url + '?nojoystick');
+    await untilScreen(p, ref.menu, { only: menuWords }, 'the menu');
+    await p.keyboard.down('ArrowRight');
+    await p.waitForTimeout(200);
+    const stick = await stickOf(p);
+    await p.keyboard.up('ArrowRight');
+    const s = await stateOf(p);
+    check(!stick.enabled && !stick.attached && stick.x === 75, `stick ${JSON.stringify(stick)}`);
+    check(s.joystick_on === 0, `joystick_on ${s.joystick_on}`);
+    await ctx.close();
+  });
+
+  await test('?mute: keys work and no sound is made', async () => {
+    const ctx = await browser.newContext({ viewport: { width: 1280, height: 800 } });
+    const p = await ctx.newPage();
+    await p.goto(url + '?mute');
+    await untilScreen(p, ref.menu, { skip: [cursorColumn] }, 'the menu');
+    await p.keyboard.press('Space');
+    await untilScreen(p, ref.banner, {}, 'the phase banner', 5000);
+    const stats = await statsOf(p);
+    const audio = await p.evaluate(() => QoltWeb.audio);
+    check(stats.audio === 'muted' && audio === null, `audio ${stats.audio}`);
+    check(stats.soundsScheduled === 0, `${stats.soundsScheduled} sounds scheduled`);
+    await ctx.close();
+  });
+
+  await test('?noaspect: square pixels at a whole scale', async () => {
+    const ctx = await browser.newContext({ viewport: { width: 1280, height: 800 } });
+    const p = await ctx.newPage();
+    await p.goto(url + '?noaspect');
+    await untilScreen(p, ref.menu, { skip: [cursorColumn] }, 'the menu');
+    await p.waitForTimeout(100);
+    const c = await p.evaluate(() => {
+      const r = document.getElementById('qolt-screen').getBoundingClientRect();
+      return { w: r.width * devicePixelRatio, h: r.height * devicePixelRatio };
+    });
+    check(c.w % W === 0 && c.h % H === 0 && c.w / W === c.h / H, `the canvas shows ${c.w}x${c.h}`);
+    const why = await compareShown(p, ref.menu, [cursorColumn]);
+    check(!why, why);
+    await ctx.close();
+  });
+
+  await test('an option the page does not know is named beside the canvas, and the game runs on', async () => {
+    const ctx = await browser.newContext({ viewport: { width: 1280, height: 800 } });
+    const p = await ctx.newPage();
+    await p.goto(url + '?speed=fast&colour=1');
+    await until(p, async () => (await statsOf(p)).frames > 0, { what: 'a frame' });
+    const status = await p.evaluate(() => {
+      const el = document.getElementById('qolt-status');
+      return { hidden: el.hidden, text: el.textContent };
+    });
+    check(!status.hidden && /speed/.test(status.text) && /colour/.test(status.text), `status ${JSON.stringify(status)}`);
+    await untilScreen(p, ref.menu, { skip: [cursorColumn] }, 'the menu');
+    await ctx.close();
+  });
+
+  await test('the fastest emulated PC (?speed=1000) still leaves the page its turns: frames show and keys arrive', async () => {
+    const ctx = await browser.newContext({ viewport: { width: 1280, height: 800 } });
+    const p = await ctx.newPage();
+    await p.goto(url + '?speed=1000');
+    await untilScreen(p, ref.menu, { skip: [cursorColumn] }, 'the menu', 15000);
+    const a = await statsOf(p);
+    await p.keyboard.press('2');
+    await until(p, async () => (await stateOf(p)).menu_choice === 1, { timeout: 3000, what: 'menu_choice 1' });
+    await p.waitForTimeout(1000);
+    const b = await statsOf(p);
+    check(b.frames - a.frames >= 10, `${b.frames - a.frames} frames shown in over a second`);
+    await ctx.close();
+  });
+
+  await test('QUIT ends the program, the page says so, and a key starts it again', async () => {
+    const ctx = await browser.newContext({ viewport: { width: 1280, height: 800 } });
+    const p = await ctx.newPage();
+    await p.goto(url);
+    await untilScreen(p, ref.menu, { skip: [cursorColumn] }, 'the menu');
+    // Down from game A: game B, then past the two missing places to OPTIONS, then QUIT.
+    for (const want of [1, 4, 5]) {
+      await p.keyboard.press('2');
+      await until(p, async () => (await stateOf(p)).menu_choice === want, { timeout: 3000, what: `menu_choice ${want}` });
+    }
+    await p.keyboard.press('Space');
+    await until(p, async () => {
+      const s = await stateOf(p);
+      return (s.mode === 'text' && s.text.some((line) => line.includes('PRESS ANY KEY'))) || { ok: false, why: s.mode };
+    }, { timeout: 3000, what: 'the quit screen' });
+    await p.keyboard.press('a');  // the quit screen's key
+    const ended = await until(p, async () => {
+      const el = await p.evaluate(() => {
+        const e = document.getElementById('qolt-status');
+        return { hidden: e.hidden, text: e.textContent };
+      });
+      return (!el.hidden && /ended/.test(el.text)) || { ok: false, why: JSON.stringify(el) };
+    }, { timeout: 8000, what: 'the page to say the game ended' });
+    check(ended, 'no end');
+    check((await stateOf(p)) === null, 'the ended game still answers');
+    await p.keyboard.press('Enter');
+    await untilScreen(p, ref.title, {}, 'the opening animation again');
+    await ctx.close();
+  });
+
+  await test('?record: the session downloads as a script that the headless runner plays again exactly', async () => {
+    const ctx = await browser.newContext({ viewport: { width: 1280, height: 800 }, acceptDownloads: true });
+    const p = await ctx.newPage();
+    await p.goto(url + '?record&mute');
+    await untilScreen(p, ref.menu, { skip: [cursorColumn] }, 'the menu');
+    check(await p.evaluate(() => !document.getElementById('qolt-record').hidden), 'no download button');
+    // A key, keys that need the script's escapes, and the keyboard stick pushed up for a while.
+    await p.keyboard.press('2');
+    await until(p, async () => (await stateOf(p)).menu_choice === 1, { timeout: 3000, what: 'menu_choice 1' });
+    await p.keyboard.press('Home');
+    await p.keyboard.press('#');
+    await p.keyboard.down('ArrowUp');
+    await p.waitForTimeout(150);
+    await p.keyboard.up('ArrowUp');
+    await p.waitForTimeout(300);
+    // The page runs only while the game waits inside a sync: all of this is of one instant.
+    const seen = await p.evaluate(() => {
+      const s = Module.qoltScreen();
+      return { state: qoltString(Module['_qolt_state_json']()), recording: Module.qoltRecording(),
+               pixels: Array.from(s.pixels), palette: Array.from(s.palette) };
+    });
+    const lines = seen.recording.split('\n');
+    check(/^0\.000000000 machine \d\d:\d\d:\d\d\.\d{9} 1$/.test(lines[0]), `first line ${lines[0]}`);
+    for (const want of [' key 2', ' key \\x00\\x47', ' key \\x23', ' joystick 75 10', ' joystick 75 75'])
+      check(lines.some((l) => l.endsWith(want) || l.includes(want + ' ')), `no '${want}' in\n${seen.recording}`);
+    const [download] = await Promise.all([p.waitForEvent('download'), p.click('#qolt-record')]);
+    check(download.suggestedFilename() === 'qolt-session.txt', download.suggestedFilename());
+    const saved = fs.readFileSync(await download.path(), 'utf8');
+    check(saved === seen.recording, 'the download is not the recording');
+    check((await stateOf(p)).menu_choice !== undefined, 'the click on the button ended the game');
+
+    const t = /"t":([0-9.]+)/.exec(seen.state)[1];
+    const dir = runHeadless(`${saved}${t} screenshot shot.png\n${t} state state.json\n${t} end\n`);
+    const replayed = readPng(path.join(dir, 'shot.png'));
+    check(fs.readFileSync(path.join(dir, 'state.json'), 'utf8') === seen.state + '\n', 'the replayed state differs');
+    const why = compareIndices({ width: W, height: H, pixels: seen.pixels }, replayed);
+    check(!why, `the replayed screen differs: ${why}`);
+    const level8 = (v) => (v << 2) | (v >> 4);
+    check(seen.palette.every((v, i) => level8(v) === replayed.palette[i]), 'the replayed palette differs');
+    fs.rmSync(dir, { recursive: true, force: true });
+    await ctx.close();
+  });
+
+  exitCode = failed ? 1 : 0;
+} catch (e) {
+  console.log(`FAIL  the test run itself\n      ${e && e.stack || e}`);
+  ++failed;
+} finally {
+  await browser.close();
+  server.close();
+  fs.rmSync(refDir, { recursive: true, force: true });
+}
+for (const n of notes) console.log(`note  ${n}`);
+console.log(`${passed} passed, ${failed} failed`);
+process.exit(failed ? 1 : exitCode);
