@@ -73,8 +73,8 @@ void SdlHost::sound(const SoundEntry& entry) {
 
 void SdlHost::present_if_due(Pc& pc, Nanos real) {
   if (!frames_.due(real)) return;
-  window_->present(pc.screen());
-  frames_.shown(real);
+  // A turn with nothing new to show is not used up: the next change shows at once.
+  if (window_->present(pc.screen())) frames_.shown(real);
 }
 
 Nanos SdlHost::sync(Pc& pc, Nanos now) {
