@@ -48,6 +48,8 @@ case "$what" in
     cmake --preset fuzz >/dev/null
     cmake --build --preset fuzz
     bash fuzz/run_fuzzers.sh 60 build/fuzz
+    # The browser version, end to end in headless Chromium, against this build's headless runner.
+    QOLT_NATIVE="$PWD/build/default/qolt" bash tools/web.sh test
     ;;
   *) echo "usage: bash tools/qolt.sh play|test" >&2; exit 2 ;;
 esac

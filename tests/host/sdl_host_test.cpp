@@ -15,11 +15,11 @@
 
 #include "host/sdl/host_clock.hpp"
 #include "host/sdl/keymap.hpp"
-#include "host/sdl/pacing.hpp"
-#include "host/sdl/scaler.hpp"
+#include "host/pacing.hpp"
+#include "host/scaler.hpp"
 #include "host/sdl/sdl_host_impl.hpp"
 #include "host/sdl/square_synth.hpp"
-#include "host/sdl/stick.hpp"
+#include "host/stick.hpp"
 #include "platform/errors.hpp"
 #include "platform/pc.hpp"
 

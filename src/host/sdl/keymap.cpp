@@ -1,6 +1,6 @@
 #include "host/sdl/keymap.hpp"
 
-#include "host/sdl/cp437_table.hpp"
+#include "host/cp437_table.hpp"
 
 namespace qolt {
 

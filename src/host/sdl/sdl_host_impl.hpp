@@ -8,9 +8,9 @@
 #include <string>
 
 #include "host/sdl/audio.hpp"
-#include "host/sdl/pacing.hpp"
+#include "host/pacing.hpp"
 #include "host/sdl/sdl_host.hpp"
-#include "host/sdl/stick.hpp"
+#include "host/stick.hpp"
 #include "host/sdl/window.hpp"
 #include "host/recording.hpp"
 

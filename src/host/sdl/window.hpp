@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "host/sdl/scaler.hpp"
+#include "host/scaler.hpp"
 #include "host/sdl/sdl_host.hpp"
 #include "platform/costs.hpp"
 #include "platform/screen.hpp"

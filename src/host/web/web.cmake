@@ -11,14 +11,14 @@ set(QOLT_WEB_DIR ${CMAKE_CURRENT_SOURCE_DIR}/src/host/web)
 target_compile_options(qolt_core PRIVATE -fexceptions)
 
 file(GLOB QOLT_WEB_SOURCES CONFIGURE_DEPENDS ${QOLT_WEB_DIR}/*.cpp)
-# The window host's plain logic, shared so that both hosts pace, read the stick, scale the
+# The plain logic both people's hosts share, so that they pace, read the stick, scale the
 # picture and know the PC's character set alike: the pacer, the stick readings, the crisp
 # scaler, the code page table.
 set(QOLT_WEB_SHARED_SOURCES
-  ${CMAKE_CURRENT_SOURCE_DIR}/src/host/sdl/pacing.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/src/host/sdl/scaler.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/src/host/sdl/stick.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/src/host/sdl/cp437_table.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/host/pacing.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/host/scaler.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/host/stick.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/host/cp437_table.cpp
   # The session recording (?record) and the script lines it writes.
   ${CMAKE_CURRENT_SOURCE_DIR}/src/host/recording.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/host/headless/script.cpp)

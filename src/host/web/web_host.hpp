@@ -5,8 +5,8 @@
 #include <array>
 #include <string>
 
-#include "host/sdl/pacing.hpp"
-#include "host/sdl/stick.hpp"
+#include "host/pacing.hpp"
+#include "host/stick.hpp"
 #include "host/web/page.hpp"
 #include "host/web/web_options.hpp"
 #include "host/web/web_screen.hpp"

@@ -3,7 +3,7 @@
 #include <array>
 #include <utility>
 
-#include "host/sdl/cp437_table.hpp"
+#include "host/cp437_table.hpp"
 
 namespace qolt {
 

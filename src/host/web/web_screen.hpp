@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "host/sdl/scaler.hpp"
+#include "host/scaler.hpp"
 #include "platform/screen.hpp"
 
 namespace qolt {

@@ -1,4 +1,4 @@
-#include "host/sdl/scaler.hpp"
+#include "host/scaler.hpp"
 
 #include <algorithm>
 #include <cmath>

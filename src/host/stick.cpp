@@ -1,4 +1,4 @@
-#include "host/sdl/stick.hpp"
+#include "host/stick.hpp"
 
 #include <algorithm>
 #include <cstdlib>

@@ -1,7 +1,7 @@
 // The upper half of the PC's character set (code page 437): the Unicode code point of each
 // of the characters 128..255, so typed accented letters and symbols reach the game as the
 // characters the PC font draws.
-#include "host/sdl/cp437_table.hpp"
+#include "host/cp437_table.hpp"
 
 namespace qolt {
 

@@ -1,4 +1,4 @@
-#include "host/sdl/pacing.hpp"
+#include "host/pacing.hpp"
 
 namespace qolt {
 
