@@ -15,6 +15,7 @@
 #include "host/headless/sprite_dump.hpp"
 #include "host/recording.hpp"
 #include "platform/errors.hpp"
+#include "host/run_game.hpp"
 #include "platform/pc.hpp"
 #if QOLT_HAVE_SDL
 #include "host/sdl/sdl_host.hpp"
@@ -139,21 +140,6 @@ int parse_options(int argc, char** argv, Options& o) {
   return -1;
 }
 
-// Runs the game on the PC until it ends; returns the exit status.
-int run_game(qolt::Pc& pc, qolt::Game& game) {
-  try {
-    qolt::run_program(game);
-  } catch (const qolt::ProgramEnd& end) {
-    return end.status;
-  } catch (const qolt::IllegalFunctionCall& e) {
-    std::cerr << e.what() << "\n";
-    try {
-      pc.host().error_stop(pc, e.what());
-    } catch (const qolt::ProgramEnd&) {
-    }
-    return 1;
-  }
-}
 
 int run_headless(const Options& o) {
   std::ifstream in(o.script, std::ios::binary);
@@ -194,7 +180,7 @@ int run_headless(const Options& o) {
   qolt::Pc pc(host, config);
   qolt::Game game(pc);
   host.set_state_writer([&game](bool with_text) { return qolt::state_json(game, with_text); });
-  int status = run_game(pc, game);
+  int status = qolt::run_game(pc, game);
   if (!host.finish(pc.time().now(), &out_error)) {
     std::cerr << "qolt: " << out_error << "\n";
     return status == 0 ? 2 : status;
@@ -236,7 +222,7 @@ int run_window(const Options& o) {
   if (!o.record.empty()) recorder.start(config.start_time_of_day, config.speed);
   qolt::Pc pc(*host, config);
   qolt::Game game(pc);
-  const int status = run_game(pc, game);
+  const int status = qolt::run_game(pc, game);
   if (!o.record.empty() && !recorder.finish(pc.time().now(), &error)) {
     std::cerr << "qolt: " << error << "\n";
     return status == 0 ? 2 : status;

@@ -2,10 +2,12 @@
 // Recording a session: every input event as it reaches the emulated PC, with the machine time
 // it took effect, kept as a headless script, so that `qolt --headless --script FILE` plays the
 // session again bit for bit.
+#include <array>
 #include <cstdio>
 #include <string>
 
 #include "host/headless/script.hpp"
+#include "host/stick.hpp"
 #include "platform/pc.hpp"
 
 namespace qolt {
@@ -51,6 +53,36 @@ inline ScriptEvent button_event(int button, bool down) {
   ev.down = down;
   return ev;
 }
+
+// What a host has told the PC of its stick, so that it hands over only the changes.
+class StickReport {
+ public:
+  // Calls `deliver(event)` for the axes when they changed (or were never told) and for each
+  // button that changed.
+  template <typename Deliver>
+  void update(const StickState& stick, Deliver&& deliver) {
+    const int x = stick.x();
+    const int y = stick.y();
+    if (!told_ || x != x_ || y != y_) {
+      deliver(joystick_event(x, y));
+      x_ = x;
+      y_ = y;
+    }
+    for (std::size_t b = 0; b < 2; ++b) {
+      const bool down = stick.button(static_cast<int>(b));
+      if (!told_ || down != buttons_[b]) {
+        deliver(button_event(static_cast<int>(b), down));
+        buttons_[b] = down;
+      }
+    }
+    told_ = true;
+  }
+
+ private:
+  bool told_ = false;
+  int x_ = -1, y_ = -1;
+  std::array<bool, 2> buttons_{};
+};
 
 // Where a host's input goes besides the PC. The host tells it every input event it hands to the
 // PC (`at`: the machine time it takes effect), and an `end` event when the player closes the

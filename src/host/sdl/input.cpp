@@ -152,21 +152,7 @@ void SdlHost::handle_gamepad(const SDL_Event& e) {
 void SdlHost::update_joystick(Pc& pc, Nanos now) {
   if (!options_.joystick) return;
   input_time_ = now;
-  const int x = stick_.x();
-  const int y = stick_.y();
-  if (!joystick_shown_ || x != shown_x_ || y != shown_y_) {
-    deliver(pc, joystick_event(x, y));
-    shown_x_ = x;
-    shown_y_ = y;
-  }
-  for (int b = 0; b < 2; ++b) {
-    const bool down = stick_.button(b);
-    if (!joystick_shown_ || down != shown_buttons_[static_cast<std::size_t>(b)]) {
-      deliver(pc, button_event(b, down));
-      shown_buttons_[static_cast<std::size_t>(b)] = down;
-    }
-  }
-  joystick_shown_ = true;
+  stick_report_.update(stick_, [&](ScriptEvent ev) { deliver(pc, std::move(ev)); });
 }
 
 void SdlHost::deliver(Pc& pc, ScriptEvent ev) {

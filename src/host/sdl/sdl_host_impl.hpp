@@ -72,9 +72,7 @@ class SdlHost final : public Host {
   StickState stick_;
   Pacer pacer_;
   FrameClock frames_{16'666'667};
-  bool joystick_shown_ = false;
-  int shown_x_ = -1, shown_y_ = -1;
-  std::array<bool, 2> shown_buttons_{};
+  StickReport stick_report_;  // what the PC has been told of the stick
   bool swallow_text_ = false;
   Nanos input_time_ = 0;  // the machine time of the sync under way: input takes effect then
 };

@@ -21,6 +21,7 @@ set(QOLT_WEB_SHARED_SOURCES
   ${CMAKE_CURRENT_SOURCE_DIR}/src/host/cp437_table.cpp
   # The session recording (?record) and the script lines it writes.
   ${CMAKE_CURRENT_SOURCE_DIR}/src/host/recording.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/host/run_game.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/host/headless/script.cpp)
 
 add_executable(qolt_web ${QOLT_WEB_SOURCES} ${QOLT_WEB_SHARED_SOURCES})

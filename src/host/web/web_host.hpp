@@ -72,9 +72,7 @@ class WebHost final : public Host {
   Nanos last_pad_read_ = -pad_interval;
   std::array<int, 8> pad_ids_{};
   int pad_count_ = 0;
-  bool joystick_shown_ = false;
-  int shown_x_ = -1, shown_y_ = -1;
-  std::array<bool, 2> shown_buttons_{};
+  StickReport stick_report_;  // what the PC has been told of the stick
   InputRecorder* recorder_ = nullptr;
   Nanos input_time_ = 0;  // the machine time of the sync under way: input takes effect then
 };

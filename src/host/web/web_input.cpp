@@ -78,21 +78,7 @@ void WebHost::read_pads() {
 void WebHost::update_joystick(Pc& pc, Nanos now) {
   if (!options_.joystick) return;
   input_time_ = now;
-  const int x = stick_.x();
-  const int y = stick_.y();
-  if (!joystick_shown_ || x != shown_x_ || y != shown_y_) {
-    deliver(pc, joystick_event(x, y));
-    shown_x_ = x;
-    shown_y_ = y;
-  }
-  for (int b = 0; b < 2; ++b) {
-    const bool down = stick_.button(b);
-    if (!joystick_shown_ || down != shown_buttons_[static_cast<std::size_t>(b)]) {
-      deliver(pc, button_event(b, down));
-      shown_buttons_[static_cast<std::size_t>(b)] = down;
-    }
-  }
-  joystick_shown_ = true;
+  stick_report_.update(stick_, [&](ScriptEvent ev) { deliver(pc, std::move(ev)); });
 }
 
 void WebHost::deliver(Pc& pc, ScriptEvent ev) {

@@ -13,25 +13,11 @@
 #include "host/web/web_host.hpp"
 #include "host/web/web_options.hpp"
 #include "platform/errors.hpp"
+#include "host/run_game.hpp"
 #include "platform/pc.hpp"
 
 namespace {
 
-// Runs the game on the PC until it ends; returns the exit status.
-int run_game(qolt::Pc& pc, qolt::Game& game) {
-  try {
-    qolt::run_program(game);
-  } catch (const qolt::ProgramEnd& end) {
-    return end.status;
-  } catch (const qolt::IllegalFunctionCall& e) {
-    std::cerr << e.what() << "\n";
-    try {
-      pc.host().error_stop(pc, e.what());
-    } catch (const qolt::ProgramEnd&) {
-    }
-    return 1;
-  }
-}
 
 // Hands the page its turns until a key or click arrives.
 void wait_for_attention() {
@@ -73,7 +59,7 @@ int main() {
       qolt::Pc pc(host, config);
       qolt::Game game(pc);
       qolt::set_hooked_game(&game, &host);
-      status = run_game(pc, game);
+      status = qolt::run_game(pc, game);
       if (recording) recording->end_session(pc.time().now());
       qolt::set_hooked_game(nullptr, nullptr);
     } catch (const std::exception& e) {

@@ -1,0 +1,350 @@
+// The player's devices misbehaving while the whole program runs in the window (under SDL's
+// dummy video and audio drivers, with SDL's virtual gamepad): a gamepad pulled out in the middle
+// of a jump, and a key held down for minutes while the game reads no keys.
+#if QOLT_HAVE_SDL
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "game/game.hpp"
+#include "host/sdl/sdl_host_impl.hpp"
+#include "host/stick.hpp"
+#include "platform/errors.hpp"
+#include "platform/input.hpp"
+#include "platform/pc.hpp"
+
+namespace qolt {
+namespace {
+
+constexpr Nanos ms = 1'000'000;
+constexpr Nanos second = MachineTime::second;
+
+void push_key(SDL_EventType type, SDL_Keycode key, SDL_Scancode code, bool repeat = false) {
+  SDL_Event e{};
+  e.type = type;
+  e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+  e.key.repeat = repeat ? 1 : 0;
+  e.key.keysym.sym = key;
+  e.key.keysym.scancode = code;
+  ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
+}
+
+void push_text(const char* text) {
+  SDL_Event e{};
+  e.type = SDL_TEXTINPUT;
+  SDL_strlcpy(e.text.text, text, sizeof(e.text.text));
+  ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
+}
+
+// A character key as the system sends it: the press, its text, the release.
+void type_key(SDL_Keycode key, SDL_Scancode code, const char* text) {
+  push_key(SDL_KEYDOWN, key, code);
+  push_text(text);
+  push_key(SDL_KEYUP, key, code);
+}
+
+void push_quit() {
+  SDL_Event e{};
+  e.type = SDL_QUIT;
+  ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
+}
+
+std::unique_ptr<SdlHost> open_window() {
+  setenv("SDL_VIDEODRIVER", "dummy", 1);
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  std::string error;
+  std::unique_ptr<SdlHost> host = SdlHost::create(SdlOptions{}, &error);
+  EXPECT_TRUE(host) << error;
+  return host;
+}
+
+// A second before midnight: the clock's turn cuts the title's last two-second pause short, so
+// the menu comes about 1.6 s in. The reference machine's speed.
+PcConfig short_title() {
+  PcConfig config;
+  config.start_time_of_day = MachineTime::day - 1 * second;
+  config.speed = 1.0;
+  return config;
+}
+
+// Stands between the PC and the window host. Before each sync it makes the player's input
+// (SDL events, the virtual gamepad), so the window host takes it in as it would the system's;
+// after the sync it can look at what the host handed the PC.
+class Player final : public Host {
+ public:
+  explicit Player(SdlHost& window) : window_(window) {}
+
+  std::function<void(Nanos)> before_sync;
+  std::function<void(Nanos)> after_sync;
+  std::function<void()> at_trace_point;  // the start of a world update
+  Nanos give_up_at = 40 * second;
+
+  Nanos sync(Pc& pc, Nanos now) override {
+    // A session that lost its way still ends.
+    if (now > give_up_at && !gave_up_) {
+      gave_up_ = true;
+      ADD_FAILURE() << "the session did not reach its end";
+      push_quit();
+    }
+    if (before_sync) before_sync(now);
+    const Nanos next = window_.sync(pc, now);
+    if (after_sync) after_sync(now);
+    return next;
+  }
+  void sound(const SoundEntry& entry) override { window_.sound(entry); }
+  void trace_point(Pc&) override {
+    if (at_trace_point) at_trace_point();
+  }
+
+ private:
+  SdlHost& window_;
+  bool gave_up_ = false;
+};
+
+// Runs the program to its end, as main does; returns its exit status (1 after an error stop).
+int run_to_end(Game& game) {
+  try {
+    run_program(game);
+  } catch (const ProgramEnd& end) {
+    return end.status;
+  } catch (const IllegalFunctionCall& e) {
+    ADD_FAILURE() << "error stop: " << e.what();
+  }
+  return 1;
+}
+
+// World updates of the program's start: the menu's first, the one as game A or B is chosen,
+// the phase's start, and the first of play (after the phase tune).
+constexpr std::uint64_t menu_update = 1;
+constexpr std::uint64_t phase_update = 3;
+constexpr std::uint64_t play_update = 4;
+
+TEST(SdlHostFaults, AGamepadUnpluggedDuringAJumpReadsCentredAndTheGameGoesOn) {
+  std::unique_ptr<SdlHost> window = open_window();
+  ASSERT_TRUE(window);
+  Player player(*window);
+  Pc pc(player, short_title());
+  Game game(pc);
+
+  // The game's own readings at every world update.
+  struct Sample {
+    Nanos t;
+    float x, y, stick_x, button_b;
+  };
+  std::vector<Sample> samples;
+  Nanos menu_at = -1, play_at = -1, landed_at = -1;
+  std::size_t released = 0;  // samples taken before the host let go of the pad
+  std::size_t landed = 0;    // samples taken before the figure was back on the floor
+  SDL_Joystick* pad = nullptr;
+  int pad_index = -1;
+  bool space_typed = false, pushed = false, unplugged = false, release_seen = false, quit_sent = false;
+
+  player.at_trace_point = [&] {
+    const GameState& s = game.s;
+    const Nanos t = pc.time().now();
+    if (game.world_updates == menu_update) menu_at = t;
+    if (game.world_updates == play_update) play_at = t;
+    if (release_seen && landed_at < 0 && s.player_y == 153) {
+      landed_at = t;
+      landed = samples.size();
+    }
+    samples.push_back({t, s.player_x, s.player_y, s.stick_x, s.button_b});
+  };
+  player.before_sync = [&](Nanos now) {
+    if (pad_index < 0 && !unplugged && now >= 20 * ms) {
+      SDL_VirtualJoystickDesc desc{};
+      desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
+      desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
+      desc.naxes = SDL_CONTROLLER_AXIS_MAX;
+      desc.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
+      pad_index = SDL_JoystickAttachVirtualEx(&desc);
+      ASSERT_GE(pad_index, 0) << SDL_GetError();
+      pad = SDL_JoystickOpen(pad_index);
+      ASSERT_TRUE(pad) << SDL_GetError();
+    }
+    if (menu_at >= 0 && !space_typed && now >= menu_at + 100 * ms) {
+      type_key(SDLK_SPACE, SDL_SCANCODE_SPACE, " ");  // game A
+      space_typed = true;
+    }
+    if (play_at >= 0 && pad && !pushed && now >= play_at + 300 * ms) {
+      // Stick fully right and the south button (jump) held: the figure walks a little and jumps.
+      SDL_JoystickSetVirtualAxis(pad, SDL_CONTROLLER_AXIS_LEFTX, 32767);
+      SDL_JoystickSetVirtualButton(pad, SDL_CONTROLLER_BUTTON_A, 1);
+      pushed = true;
+    }
+    if (pushed && !unplugged && game.s.player_y < 140) {
+      // In the air, with the stick still pushed and the button still held: pulled out.
+      EXPECT_EQ(window->stick().x(), stick_pad_high);
+      EXPECT_TRUE(window->stick().button(1));
+      EXPECT_TRUE(pc.joystick().button_down(1));
+      SDL_JoystickClose(pad);
+      pad = nullptr;
+      SDL_JoystickDetachVirtual(pad_index);
+      pad_index = -1;
+      unplugged = true;
+    }
+    if (landed_at >= 0 && !quit_sent && now >= landed_at + 2500 * ms) {
+      push_quit();
+      quit_sent = true;
+    }
+  };
+  player.after_sync = [&](Nanos) {
+    if (!unplugged || release_seen) return;
+    // The very sync that took in the unplugging: everything the pad held is let go, and the
+    // PC still has its joystick (the keyboard stick), centred.
+    release_seen = true;
+    released = samples.size();
+    EXPECT_EQ(window->stick().x(), stick_centre);
+    EXPECT_EQ(window->stick().y(), stick_centre);
+    EXPECT_FALSE(window->stick().button(0));
+    EXPECT_FALSE(window->stick().button(1));
+    EXPECT_TRUE(pc.joystick().attached());
+    EXPECT_FALSE(pc.joystick().button_down(0));
+    EXPECT_FALSE(pc.joystick().button_down(1));
+  };
+
+  EXPECT_EQ(run_to_end(game), 0);
+  if (pad) SDL_JoystickClose(pad);
+  if (pad_index >= 0) SDL_JoystickDetachVirtual(pad_index);
+  ASSERT_TRUE(pushed) << "play never started";
+  ASSERT_TRUE(release_seen) << "the figure never got above y 140";
+  ASSERT_GE(landed_at, 0) << "the jump never came back down to the floor";
+  EXPECT_TRUE(quit_sent);
+
+  // The game saw the pushed stick before the pad was pulled out, and steered by it.
+  const auto pushed_reading = std::find_if(samples.begin(), samples.begin() + static_cast<std::ptrdiff_t>(released),
+                                           [](const Sample& s) { return s.stick_x == stick_pad_high; });
+  EXPECT_NE(pushed_reading, samples.begin() + static_cast<std::ptrdiff_t>(released)) << "the game never read the pushed stick";
+  EXPECT_GT(samples[released].x, 40.0f);
+  // From the second world update after it on (the first may show a reading taken just before),
+  // every stick reading is the centre.
+  for (std::size_t i = released + 1; i < samples.size(); ++i) {
+    ASSERT_EQ(samples[i].stick_x, stick_centre) << "world update " << i + 1;
+  }
+  // The jump ran its course to the floor; then the figure stands still where it landed: no
+  // further jump from a button left held, no walk from a stick left pushed.
+  const float landed_x = samples[landed].x;
+  for (std::size_t i = landed; i < samples.size(); ++i) {
+    ASSERT_EQ(samples[i].y, 153.0f) << "world update " << i + 1;
+    ASSERT_EQ(samples[i].x, landed_x) << "world update " << i + 1;
+  }
+  // The press made before the unplugging is read once from its latch; from then on button B
+  // reads up.
+  for (std::size_t i = landed + 3; i < samples.size(); ++i) {
+    ASSERT_EQ(samples[i].button_b, 0.0f) << "world update " << i + 1;
+  }
+  // Play went on for seconds after the landing.
+  EXPECT_GE(samples.back().t - landed_at, 2 * second);
+  EXPECT_GT(samples.size() - landed, 50u);
+  EXPECT_EQ(game.s.phase, 1.0f);
+}
+
+// The bytes the heap has handed out and not had back; -1 where the C library does not say.
+long long heap_in_use() {
+#if defined(__GLIBC__) && (__GLIBC__ > 2 || __GLIBC_MINOR__ >= 33)
+  const struct mallinfo2 m = mallinfo2();
+  return static_cast<long long>(m.uordblks + m.hblkhd);
+#else
+  return -1;
+#endif
+}
+
+TEST(SdlHostFaults, AKeyHeldDownForMinutesKeepsTheKeyBufferBounded) {
+  std::unique_ptr<SdlHost> window = open_window();
+  ASSERT_TRUE(window);
+  Player player(*window);
+  Pc pc(player, short_title());
+  Game game(pc);
+
+  // "8" held through the opening animation, which reads no keys: its press, then five
+  // minutes of the system's key repeat at 30 a second, each repeat with its text, many to a
+  // sync.
+  constexpr int repeats = 5 * 60 * 30;
+  constexpr int repeats_per_sync = 20;
+  int sent = 0;
+  bool pressed = false, released = false, space_typed = false, quit_sent = false;
+  bool menu_came_early = false, grew_in_menu = false;
+  int syncs_leaving_events = 0;
+  std::size_t most_keys = 0;
+  std::size_t keys_at_menu = 0, keys_before = 0;
+  long long heap_early = -1, heap_late = -1;
+
+  player.at_trace_point = [&] {
+    if (game.world_updates == menu_update) keys_at_menu = keys_before = pc.keyboard().size();
+    if (game.world_updates == phase_update && !quit_sent) {
+      push_quit();  // game B has begun: the program went on as ever
+      quit_sent = true;
+    }
+  };
+  player.before_sync = [&](Nanos now) {
+    if (!pressed && now >= 50 * ms) {
+      push_key(SDL_KEYDOWN, SDLK_8, SDL_SCANCODE_8);
+      push_text("8");
+      pressed = true;
+    } else if (pressed && sent < repeats) {
+      if (game.world_updates != 0) menu_came_early = true;
+      for (int i = 0; i < repeats_per_sync && sent < repeats; ++i, ++sent) {
+        push_key(SDL_KEYDOWN, SDLK_8, SDL_SCANCODE_8, true);
+        push_text("8");
+      }
+    } else if (sent == repeats && !released) {
+      push_key(SDL_KEYUP, SDLK_8, SDL_SCANCODE_8);
+      released = true;
+    }
+    // On the menu, once it has read every key the buffer kept: choose.
+    if (game.world_updates == menu_update && !space_typed && pc.keyboard().size() == 0) {
+      type_key(SDLK_SPACE, SDL_SCANCODE_SPACE, " ");
+      space_typed = true;
+    }
+  };
+  player.after_sync = [&](Nanos) {
+    // Every key event waiting has been taken in: SDL's queue does not fill up.
+    if (SDL_HasEvents(SDL_KEYDOWN, SDL_TEXTINPUT)) ++syncs_leaving_events;
+    const std::size_t keys = pc.keyboard().size();
+    most_keys = std::max(most_keys, keys);
+    if (game.world_updates == menu_update && !space_typed) {
+      if (keys > keys_before) grew_in_menu = true;
+      keys_before = keys;
+    }
+    if (sent >= 1000 && heap_early < 0) heap_early = heap_in_use();
+    if (sent == repeats && heap_late < 0) heap_late = heap_in_use();
+  };
+
+  EXPECT_EQ(run_to_end(game), 0);
+  ASSERT_EQ(sent, repeats);
+  EXPECT_FALSE(menu_came_early) << "the menu came before the key was let go";
+  EXPECT_TRUE(released);
+  EXPECT_TRUE(space_typed);
+  EXPECT_TRUE(quit_sent);
+
+  EXPECT_EQ(syncs_leaving_events, 0);
+  EXPECT_EQ(most_keys, KeyBuffer::capacity);  // filled, and never beyond
+  EXPECT_EQ(keys_at_menu, KeyBuffer::capacity);
+  EXPECT_FALSE(grew_in_menu) << "keys kept coming after the key was let go";
+  // The host keeps nothing per key: 8,000 more repeats leave the heap where it was.
+  if (heap_early >= 0) {
+    EXPECT_LT(heap_late - heap_early, 64 * 1024) << heap_early << " -> " << heap_late;
+  }
+
+  // The menu read the fifteen 8s as it reads any: each moves the cursor up a place round its
+  // four (GAME A, QUIT, OPTIONS, GAME B), three times round and three places on, to GAME B;
+  // space started it.
+  EXPECT_EQ(game.s.menu_choice, 1.0f);
+  EXPECT_EQ(game.s.phase, 1.0f);
+}
+
+}  // namespace
+}  // namespace qolt
+#endif
