@@ -19,9 +19,9 @@
 #include <vector>
 
 #include "game/game.hpp"
+#include "host/run_game.hpp"
 #include "host/sdl/sdl_host_impl.hpp"
 #include "host/stick.hpp"
-#include "platform/errors.hpp"
 #include "platform/input.hpp"
 #include "platform/pc.hpp"
 
@@ -107,23 +107,13 @@ class Player final : public Host {
   void trace_point(Pc&) override {
     if (at_trace_point) at_trace_point();
   }
+  // Not handed on: the window would keep the message up for a key.
+  void error_stop(Pc&, const std::string& message) override { ADD_FAILURE() << "error stop: " << message; }
 
  private:
   SdlHost& window_;
   bool gave_up_ = false;
 };
-
-// Runs the program to its end, as main does; returns its exit status (1 after an error stop).
-int run_to_end(Game& game) {
-  try {
-    run_program(game);
-  } catch (const ProgramEnd& end) {
-    return end.status;
-  } catch (const IllegalFunctionCall& e) {
-    ADD_FAILURE() << "error stop: " << e.what();
-  }
-  return 1;
-}
 
 // World updates of the program's start: the menu's first, the one as game A or B is chosen,
 // the phase's start, and the first of play (after the phase tune).
@@ -215,7 +205,7 @@ TEST(SdlHostFaults, AGamepadUnpluggedDuringAJumpReadsCentredAndTheGameGoesOn) {
     EXPECT_FALSE(pc.joystick().button_down(1));
   };
 
-  EXPECT_EQ(run_to_end(game), 0);
+  EXPECT_EQ(run_game(pc, game), 0);
   if (pad) SDL_JoystickClose(pad);
   if (pad_index >= 0) SDL_JoystickDetachVirtual(pad_index);
   ASSERT_TRUE(pushed) << "play never started";
@@ -322,7 +312,7 @@ TEST(SdlHostFaults, AKeyHeldDownForMinutesKeepsTheKeyBufferBounded) {
     if (sent == repeats && heap_late < 0) heap_late = heap_in_use();
   };
 
-  EXPECT_EQ(run_to_end(game), 0);
+  EXPECT_EQ(run_game(pc, game), 0);
   ASSERT_EQ(sent, repeats);
   EXPECT_FALSE(menu_came_early) << "the menu came before the key was let go";
   EXPECT_TRUE(released);

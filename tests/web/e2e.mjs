@@ -357,8 +357,24 @@ try {
   });
 
   await test('Q goes back to the menu', async () => {
-    await page.keyboard.press('q');
-    await untilScreen(page, ref.menu, { only: menuWords }, 'the menu again', 5000);
+    // The enemies stay in play across "Q", and the menu's first world update lets them step: one
+    // on the floor near the start point (40, 153) would catch the figure there and play the
+    // lost life from the menu, as the game does. So quit while none is near it. And a "Q" that
+    // arrives before the frame's first key read is used up there, as the game does: press again
+    // until the menu shows.
+    const near_start = (on, x, y) => on === 1 && y > 133 && x > 20 && x < 70;
+    const menuShown = async () => !compareIndices(await screenOf(page), ref.menu, { only: menuWords });
+    await until(page, async () => {
+      if (await menuShown()) return true;
+      const s = await stateOf(page);
+      if (s && s.mode === 'graphics' && s.phase_ticks > 0 &&
+          (near_start(s.enemy1_on, s.enemy1_x, s.enemy1_y) || near_start(s.enemy2_on, s.enemy2_x, s.enemy2_y))) {
+        return { ok: false, why: 'an enemy is near the start point' };
+      }
+      await page.keyboard.press('q');
+      await page.waitForTimeout(300);
+      return (await menuShown()) || { ok: false, why: 'no menu after "q"' };
+    }, { timeout: 20000, every: 20, what: 'the menu again' });
     const s = await stateOf(page);
     check(s.score_1 === 0 && s.player_x === 40, `score_1 ${s.score_1}, player_x ${s.player_x}`);
   });
