@@ -25,6 +25,7 @@
 #include <SDL.h>
 
 #include "host/sdl/sdl_host_impl.hpp"
+#include "support/sdl_events.hpp"
 #endif
 
 namespace qolt {
@@ -365,29 +366,9 @@ TEST(RecordingCommandLine, ARecordingThatCannotBeMadeIsToldBeforeAnyWindow) {
 
 #if QOLT_HAVE_SDL
 
-void push_key(SDL_EventType type, SDL_Keycode key, SDL_Scancode code, Uint16 mod = 0) {
-  SDL_Event e{};
-  e.type = type;
-  e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
-  e.key.keysym.sym = key;
-  e.key.keysym.scancode = code;
-  e.key.keysym.mod = mod;
-  ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
-}
-
-void push_text(const char* text) {
-  SDL_Event e{};
-  e.type = SDL_TEXTINPUT;
-  SDL_strlcpy(e.text.text, text, sizeof(e.text.text));
-  ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
-}
-
-// A character key as the system sends it: the press, its text, the release.
-void type_key(SDL_Keycode key, SDL_Scancode code, const char* text) {
-  push_key(SDL_KEYDOWN, key, code);
-  push_text(text);
-  push_key(SDL_KEYUP, key, code);
-}
+using testing::push_key;
+using testing::push_text;
+using testing::type_key;
 
 // Stands between the PC and the window host: at chosen machine times it makes the player's
 // input (SDL events, a virtual gamepad) before the window host takes it in, and it writes the

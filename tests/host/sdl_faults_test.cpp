@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "support/sdl_events.hpp"
 #include "game/game.hpp"
 #include "host/run_game.hpp"
 #include "host/sdl/sdl_host_impl.hpp"
@@ -28,32 +29,12 @@
 namespace qolt {
 namespace {
 
+using testing::push_key;
+using testing::push_text;
+using testing::type_key;
+
 constexpr Nanos ms = 1'000'000;
 constexpr Nanos second = MachineTime::second;
-
-void push_key(SDL_EventType type, SDL_Keycode key, SDL_Scancode code, bool repeat = false) {
-  SDL_Event e{};
-  e.type = type;
-  e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
-  e.key.repeat = repeat ? 1 : 0;
-  e.key.keysym.sym = key;
-  e.key.keysym.scancode = code;
-  ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
-}
-
-void push_text(const char* text) {
-  SDL_Event e{};
-  e.type = SDL_TEXTINPUT;
-  SDL_strlcpy(e.text.text, text, sizeof(e.text.text));
-  ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
-}
-
-// A character key as the system sends it: the press, its text, the release.
-void type_key(SDL_Keycode key, SDL_Scancode code, const char* text) {
-  push_key(SDL_KEYDOWN, key, code);
-  push_text(text);
-  push_key(SDL_KEYUP, key, code);
-}
 
 void push_quit() {
   SDL_Event e{};
@@ -286,7 +267,7 @@ TEST(SdlHostFaults, AKeyHeldDownForMinutesKeepsTheKeyBufferBounded) {
     } else if (pressed && sent < repeats) {
       if (game.world_updates != 0) menu_came_early = true;
       for (int i = 0; i < repeats_per_sync && sent < repeats; ++i, ++sent) {
-        push_key(SDL_KEYDOWN, SDLK_8, SDL_SCANCODE_8, true);
+        push_key(SDL_KEYDOWN, SDLK_8, SDL_SCANCODE_8, 0, true);
         push_text("8");
       }
     } else if (sent == repeats && !released) {

@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/sdl_events.hpp"
 #include "host/sdl/host_clock.hpp"
 #include "host/sdl/keymap.hpp"
 #include "host/pacing.hpp"
@@ -25,6 +26,9 @@
 
 namespace qolt {
 namespace {
+
+using testing::push_key;
+using testing::push_text;
 
 constexpr Nanos ms = 1'000'000;
 
@@ -392,23 +396,6 @@ std::unique_ptr<SdlHost> open_host(SdlOptions options = {}) {
   auto host = SdlHost::create(options, &error);
   EXPECT_TRUE(host) << error;
   return host;
-}
-
-void push_key(SDL_EventType type, SDL_Keycode key, SDL_Scancode code, Uint16 mod = 0) {
-  SDL_Event e{};
-  e.type = type;
-  e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
-  e.key.keysym.sym = key;
-  e.key.keysym.scancode = code;
-  e.key.keysym.mod = mod;
-  ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
-}
-
-void push_text(const char* text) {
-  SDL_Event e{};
-  e.type = SDL_TEXTINPUT;
-  SDL_strlcpy(e.text.text, text, sizeof(e.text.text));
-  ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
 }
 
 TEST(SdlHostDummy, WindowIsTheScaledFrameAndFitsTheDisplay) {
