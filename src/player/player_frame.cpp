@@ -124,7 +124,10 @@ void player_frame(Game& g) {
 
   walk_steps(g, walk::after_update);
 
-  if (s.joystick_on == 1 && pc.button(4) != 0) jump(g);
+  // Both sides of the test are evaluated, as the game's own test does: the latch is read (and
+  // cleared) with or without a joystick.
+  const bool jump_pressed = pc.button(4) != 0;
+  if (s.joystick_on == 1 && jump_pressed) jump(g);
 
   if (s.player_x > 290) s.player_x = 290;
   if (s.player_x < 3) s.player_x = 3;
