@@ -459,15 +459,7 @@ TEST(RecordReplay, ASessionInTheWindowReplaysHeadlessBitForBit) {
   std::vector<SessionDriver::Action> actions = {
       {0, 100 * ms,
        [&] {
-         SDL_VirtualJoystickDesc desc{};
-         desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
-         desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
-         desc.naxes = SDL_CONTROLLER_AXIS_MAX;
-         desc.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
-         pad_index = SDL_JoystickAttachVirtualEx(&desc);
-         ASSERT_GE(pad_index, 0) << SDL_GetError();
-         pad = SDL_JoystickOpen(pad_index);
-         ASSERT_TRUE(pad) << SDL_GetError();
+         testing::attach_virtual_pad(pad_index, pad);
        }},
       // The menu: down to game B and back up with keys, chosen with the keyboard's button A.
       {1, 250 * ms, [] { type_key(SDLK_2, SDL_SCANCODE_2, "2"); }},

@@ -135,15 +135,7 @@ TEST(SdlHostFaults, AGamepadUnpluggedDuringAJumpReadsCentredAndTheGameGoesOn) {
   };
   player.before_sync = [&](Nanos now) {
     if (pad_index < 0 && !unplugged && now >= 20 * ms) {
-      SDL_VirtualJoystickDesc desc{};
-      desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
-      desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
-      desc.naxes = SDL_CONTROLLER_AXIS_MAX;
-      desc.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
-      pad_index = SDL_JoystickAttachVirtualEx(&desc);
-      ASSERT_GE(pad_index, 0) << SDL_GetError();
-      pad = SDL_JoystickOpen(pad_index);
-      ASSERT_TRUE(pad) << SDL_GetError();
+      testing::attach_virtual_pad(pad_index, pad);
     }
     if (menu_at >= 0 && !space_typed && now >= menu_at + 100 * ms) {
       type_key(SDLK_SPACE, SDL_SCANCODE_SPACE, " ");  // game A

@@ -507,15 +507,9 @@ TEST(SdlHostDummy, GamepadsCanBePluggedInAndPulledOutWhileTheGameRuns) {
   Pc pc(*host, PcConfig{});
   host->sync(pc, 0);
   // A pad made by SDL itself, standing in for a real one.
-  SDL_VirtualJoystickDesc desc{};
-  desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
-  desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
-  desc.naxes = SDL_CONTROLLER_AXIS_MAX;
-  desc.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
-  const int index = SDL_JoystickAttachVirtualEx(&desc);
-  ASSERT_GE(index, 0) << SDL_GetError();
-  SDL_Joystick* pad = SDL_JoystickOpen(index);
-  ASSERT_TRUE(pad) << SDL_GetError();
+  int index = -1;
+  SDL_Joystick* pad = nullptr;
+  testing::attach_virtual_pad(index, pad);
   host->sync(pc, 2 * ms);  // plugged in
   ASSERT_TRUE(SDL_IsGameController(index));
 

@@ -31,4 +31,17 @@ inline void type_key(SDL_Keycode key, SDL_Scancode code, const char* text) {
   push_key(SDL_KEYUP, key, code);
 }
 
+// A gamepad made by SDL itself, standing in for a real one: attached and opened.
+inline void attach_virtual_pad(int& index, SDL_Joystick*& pad) {
+  SDL_VirtualJoystickDesc desc{};
+  desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
+  desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
+  desc.naxes = SDL_CONTROLLER_AXIS_MAX;
+  desc.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
+  index = SDL_JoystickAttachVirtualEx(&desc);
+  ASSERT_GE(index, 0) << SDL_GetError();
+  pad = SDL_JoystickOpen(index);
+  ASSERT_TRUE(pad) << SDL_GetError();
+}
+
 }  // namespace qolt::testing
