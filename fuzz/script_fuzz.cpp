@@ -57,22 +57,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       if (e.at < last) fail("events out of time order");
       if (e.line <= last_line || e.line > static_cast<int>(lines.size())) fail("event on a line out of order");
       if (!has_words(lines[static_cast<std::size_t>(e.line - 1)])) fail("event on a blank line");
-      switch (e.kind) {
-        case qolt::ScriptEvent::Kind::key:
-          if (e.key.empty() || e.key.size() > 2) fail("key event without a key string");
-          break;
-        case qolt::ScriptEvent::Kind::joystick:
-          if (e.x < 0 || e.x > 255 || e.y < 0 || e.y > 255) fail("joystick reading out of range");
-          break;
-        case qolt::ScriptEvent::Kind::button:
-          if (e.button != 0 && e.button != 1) fail("no such button");
-          break;
-        case qolt::ScriptEvent::Kind::screenshot:
-        case qolt::ScriptEvent::Kind::state:
-          if (e.file.empty()) fail("file event without a file");
-          break;
-        case qolt::ScriptEvent::Kind::end:
-          break;
+      if (e.is(qolt::ScriptEvent::Command::screenshot) || e.is(qolt::ScriptEvent::Command::state)) {
+        if (e.file.empty()) fail("file event without a file");
+      } else if (e.is(qolt::ScriptEvent::Command::input)) {
+        switch (e.kind) {
+          case qolt::InputEvent::Kind::key:
+            if (e.key.empty() || e.key.size() > 2) fail("key event without a key string");
+            break;
+          case qolt::InputEvent::Kind::joystick:
+            if (e.x < 0 || e.x > 255 || e.y < 0 || e.y > 255) fail("joystick reading out of range");
+            break;
+          case qolt::InputEvent::Kind::button:
+            if (e.button != 0 && e.button != 1) fail("no such button");
+            break;
+          case qolt::InputEvent::Kind::end:
+            break;
+        }
       }
       last = e.at;
       last_line = e.line;

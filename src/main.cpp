@@ -111,8 +111,8 @@ int parse_options(int argc, char** argv, Options& o) {
     } else if (a == "--dump-sprites") {
       if (!value(o.dump_dir)) return usage_error("--dump-sprites needs a folder");
     } else if (a == "--speed") {
-      if (!value(v) || !parse_number(v, o.speed) || !(o.speed >= 0.01 && o.speed <= 1000))
-        return usage_error("--speed needs a factor from 0.01 to 1000");
+      if (!value(v) || !qolt::parse_speed(v, o.speed))
+        return usage_error("--speed needs a factor from " + qolt::speed_range_text());
       o.speed_given = true;
     } else if (a == "--record") {
       if (!value(o.record) || o.record.empty()) return usage_error("--record needs a file");
@@ -159,7 +159,7 @@ int run_headless(const Options& o) {
   config.speed = o.speed;
   if (!o.start_time.empty() && !qolt::parse_time_of_day(o.start_time, config.start_time_of_day))
     return usage_error("--start-time needs HH:MM:SS[.cc], not '" + o.start_time + "'");
-  if (!ho.events.empty() && ho.events.front().kind == qolt::ScriptEvent::Kind::machine) {
+  if (!ho.events.empty() && ho.events.front().is(qolt::ScriptEvent::Command::machine)) {
     // A recording: the machine is the one the session ran on, so that it replays exactly.
     if (!o.start_time.empty() || o.speed_given) {
       std::cerr << "qolt: " << o.script

@@ -1,6 +1,6 @@
 #pragma once
 // Keeping real time in step with machine time, and the display's frame rhythm. Plain logic:
-// the window host passes in both clocks' readings, so this is tested without a clock.
+// the real-time host passes in both clocks' readings, so this is tested without a clock.
 #include "platform/costs.hpp"
 
 namespace qolt {
@@ -39,17 +39,19 @@ class Pacer {
 // The rhythm of presenting: at most one picture per display refresh.
 class FrameClock {
  public:
-  explicit FrameClock(Nanos period) : period_(period) {}
+  // `slack`: a picture this much early counts as due (a sleep often ends a little late).
+  explicit FrameClock(Nanos period, Nanos slack = 0) : period_(period), slack_(slack) {}
 
-  bool due(Nanos real) const { return real >= next_; }
+  bool due(Nanos real) const { return real >= next_ - slack_; }
   // Real time left until the next picture may be shown (0 when due).
-  Nanos until_due(Nanos real) const { return real >= next_ ? 0 : next_ - real; }
+  Nanos until_due(Nanos real) const { return due(real) ? 0 : next_ - slack_ - real; }
   // A picture was shown (or the chance to show one was taken) at `real`.
   void shown(Nanos real);
   Nanos period() const { return period_; }
 
  private:
   Nanos period_;
+  Nanos slack_;
   Nanos next_ = 0;
 };
 

@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "host/script_words.hpp"
+
 namespace qolt {
 
 FileRecorder::~FileRecorder() {
@@ -24,24 +26,17 @@ void FileRecorder::write(const std::string& line) {
   if (std::fputs(line.c_str(), file_) == EOF || std::fflush(file_) != 0) failed_ = true;
 }
 
-void ScriptRecorder::start(Nanos start_time_of_day, double speed) {
-  ScriptEvent ev;
-  ev.kind = ScriptEvent::Kind::machine;
-  ev.start_time_of_day = start_time_of_day;
-  ev.speed = speed;
-  write(format_script_line(ev));
-}
+void ScriptRecorder::start(Nanos start_time_of_day, double speed) { write(machine_line(start_time_of_day, speed)); }
 
-void ScriptRecorder::record(const ScriptEvent& event) {
+void ScriptRecorder::record(const InputEvent& event) {
   if (ended_) return;
-  write(format_script_line(event));
-  if (event.kind == ScriptEvent::Kind::end) ended_ = true;
+  write(input_line(event));
+  if (event.kind == InputEvent::Kind::end) ended_ = true;
 }
 
 void ScriptRecorder::end_session(Nanos last) {
   if (ended_) return;
-  ScriptEvent ev;
-  ev.kind = ScriptEvent::Kind::end;
+  InputEvent ev = InputEvent::session_end();
   ev.at = last + 1;
   record(ev);
 }

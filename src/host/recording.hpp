@@ -2,87 +2,12 @@
 // Recording a session: every input event as it reaches the emulated PC, with the machine time
 // it took effect, kept as a headless script, so that `qolt --headless --script FILE` plays the
 // session again bit for bit.
-#include <array>
 #include <cstdio>
 #include <string>
 
-#include "host/headless/script.hpp"
-#include "host/stick.hpp"
-#include "platform/pc.hpp"
+#include "host/input_event.hpp"
 
 namespace qolt {
-
-// Hands one input event (a key, the stick's readings, a button) to the emulated PC at machine
-// time `now`. The window host and the headless runner both go through here, so that a replay
-// makes the very calls that the recorded session made.
-inline void deliver_input(Pc& pc, const ScriptEvent& ev, Nanos now) {
-  switch (ev.kind) {
-    case ScriptEvent::Kind::key:
-      pc.keyboard().push(ev.key);
-      break;
-    case ScriptEvent::Kind::joystick:
-      pc.joystick().set_axes(ev.x, ev.y);
-      break;
-    case ScriptEvent::Kind::button:
-      pc.joystick().set_button(ev.button, ev.down, now);
-      break;
-    default:
-      break;
-  }
-}
-
-inline ScriptEvent key_event(std::string key) {
-  ScriptEvent ev;
-  ev.kind = ScriptEvent::Kind::key;
-  ev.key = std::move(key);
-  return ev;
-}
-
-inline ScriptEvent joystick_event(int x, int y) {
-  ScriptEvent ev;
-  ev.kind = ScriptEvent::Kind::joystick;
-  ev.x = x;
-  ev.y = y;
-  return ev;
-}
-
-inline ScriptEvent button_event(int button, bool down) {
-  ScriptEvent ev;
-  ev.kind = ScriptEvent::Kind::button;
-  ev.button = button;
-  ev.down = down;
-  return ev;
-}
-
-// What a host has told the PC of its stick, so that it hands over only the changes.
-class StickReport {
- public:
-  // Calls `deliver(event)` for the axes when they changed (or were never told) and for each
-  // button that changed.
-  template <typename Deliver>
-  void update(const StickState& stick, Deliver&& deliver) {
-    const int x = stick.x();
-    const int y = stick.y();
-    if (!told_ || x != x_ || y != y_) {
-      deliver(joystick_event(x, y));
-      x_ = x;
-      y_ = y;
-    }
-    for (std::size_t b = 0; b < 2; ++b) {
-      const bool down = stick.button(static_cast<int>(b));
-      if (!told_ || down != buttons_[b]) {
-        deliver(button_event(static_cast<int>(b), down));
-        buttons_[b] = down;
-      }
-    }
-    told_ = true;
-  }
-
- private:
-  bool told_ = false;
-  int x_ = -1, y_ = -1;
-  std::array<bool, 2> buttons_{};
-};
 
 // Where a host's input goes besides the PC. The host tells it every input event it hands to the
 // PC (`at`: the machine time it takes effect), and an `end` event when the player closes the
@@ -90,7 +15,7 @@ class StickReport {
 class InputRecorder {
  public:
   virtual ~InputRecorder() = default;
-  virtual void record(const ScriptEvent& event) = 0;
+  virtual void record(const InputEvent& event) = 0;
 };
 
 // A recording as script lines: the machine line first, then every event, an `end` at most once.
@@ -100,7 +25,7 @@ class ScriptRecorder : public InputRecorder {
   // needs besides the events.
   void start(Nanos start_time_of_day, double speed);
   // One more line. Nothing is written after an `end`.
-  void record(const ScriptEvent& event) override;
+  void record(const InputEvent& event) override;
   // The program ended at machine time `last`. A session the window's closing ended has its
   // `end` line already; one the game ended itself (the quit screen, an error stop) gets an `end`
   // a nanosecond later, so that the replay runs on to the game's own end.

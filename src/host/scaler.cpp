@@ -6,6 +6,21 @@
 
 namespace qolt {
 
+PictureRect picture_rect(int width, int height, bool aspect) {
+  const int fw = frame_width;
+  const int fh = frame_height(aspect);
+  if (width <= 0 || height <= 0) return {};
+  PictureRect r{0, 0, width, height};
+  if (static_cast<long>(width) * fh <= static_cast<long>(height) * fw) {
+    r.h = static_cast<int>((static_cast<long>(width) * fh + fw / 2) / fw);
+  } else {
+    r.w = static_cast<int>((static_cast<long>(height) * fw + fh / 2) / fh);
+  }
+  r.x = (width - r.w) / 2;
+  r.y = (height - r.h) / 2;
+  return r;
+}
+
 ScaleMap make_scale_map(int source, int destination) {
   ScaleMap m;
   const auto n = static_cast<std::size_t>(destination > 0 ? destination : 0);

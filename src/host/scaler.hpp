@@ -9,6 +9,19 @@
 
 namespace qolt {
 
+// The frame every screen mode fills, as it filled the same monitor: 320x240 units at 4:3 like
+// a monitor of the day, or 320x200 with square pixels.
+constexpr int frame_width = 320;
+constexpr int frame_height(bool aspect) { return aspect ? 240 : 200; }
+
+struct PictureRect {
+  int x = 0, y = 0, w = 0, h = 0;
+};
+
+// Where the picture goes in a drawable area of `width` x `height` pixels: as large as fits at
+// the frame's shape, centred.
+PictureRect picture_rect(int width, int height, bool aspect);
+
 // For each destination pixel along one direction: the two source pixels it is made of and
 // the share (0..255, in 256ths) of the second.
 struct ScaleMap {

@@ -3,8 +3,11 @@
 // axes and its two buttons, combined from gamepads and the keyboard stick. Plain logic: the
 // host feeds in what SDL reports.
 #include <array>
+#include <cstddef>
 #include <utility>
 #include <vector>
+
+#include "host/input_event.hpp"
 
 namespace qolt {
 
@@ -72,6 +75,36 @@ class StickState {
   KeyAxis key_x_, key_y_;
   std::array<bool, 4> key_buttons_{};
   std::vector<std::pair<int, PadReading>> pads_;
+};
+
+// What a host has told the PC of its stick, so that it hands over only the changes.
+class StickReport {
+ public:
+  // Calls `deliver(event)` for the axes when they changed (or were never told) and for each
+  // button that changed.
+  template <typename Deliver>
+  void update(const StickState& stick, Deliver&& deliver) {
+    const int x = stick.x();
+    const int y = stick.y();
+    if (!told_ || x != x_ || y != y_) {
+      deliver(InputEvent::stick(x, y));
+      x_ = x;
+      y_ = y;
+    }
+    for (std::size_t b = 0; b < 2; ++b) {
+      const bool down = stick.button(static_cast<int>(b));
+      if (!told_ || down != buttons_[b]) {
+        deliver(InputEvent::button_change(static_cast<int>(b), down));
+        buttons_[b] = down;
+      }
+    }
+    told_ = true;
+  }
+
+ private:
+  bool told_ = false;
+  int x_ = -1, y_ = -1;
+  std::array<bool, 2> buttons_{};
 };
 
 }  // namespace qolt

@@ -17,6 +17,10 @@
 namespace qolt {
 
 struct PcConfig {
+  // The speeds a machine can be given: from a hundredth of the reference PC to a thousand times it.
+  static constexpr double min_speed = 0.01;
+  static constexpr double max_speed = 1000;
+
   Nanos start_time_of_day = 12 * 3600 * MachineTime::second;
   double speed = 1.0;
 };

@@ -24,7 +24,7 @@
 #if QOLT_HAVE_SDL
 #include <SDL.h>
 
-#include "host/sdl/sdl_host_impl.hpp"
+#include "support/window_host.hpp"
 #include "support/sdl_events.hpp"
 #endif
 
@@ -106,9 +106,9 @@ TEST(RecordingScript, EveryKeyTheWindowCanGiveIsWrittenSoThatItReadsBack) {
 TEST(RecordingScript, LinesReadBackAsTheSameEventsToTheNanosecondAndTheSpeedToTheBit) {
   const Nanos times[] = {0, 1, 999'999'999, 1'000'000'000, 300 * second + 123'456'789, 8'999'999'999 * second};
   for (Nanos at : times) {
-    ScriptEvent joystick = joystick_event(0, 255);
+    ScriptEvent joystick(InputEvent::stick(0, 255));
     joystick.at = at;
-    ScriptEvent button = button_event(1, true);
+    ScriptEvent button(InputEvent::button_change(1, true));
     button.at = at;
     ScriptEvent end;
     end.kind = ScriptEvent::Kind::end;
@@ -124,7 +124,7 @@ TEST(RecordingScript, LinesReadBackAsTheSameEventsToTheNanosecondAndTheSpeedToTh
       EXPECT_EQ(back.down, ev.down) << line;
     }
   }
-  ScriptEvent up = button_event(0, false);
+  ScriptEvent up(InputEvent::button_change(0, false));
   up.at = 2 * second + 50'000'000;
   EXPECT_EQ(format_script_line(up), "2.050000000 button a up\n");
 
@@ -144,13 +144,13 @@ TEST(RecordingScript, LinesReadBackAsTheSameEventsToTheNanosecondAndTheSpeedToTh
   };
   for (const Machine& m : machines) {
     ScriptEvent ev;
-    ev.kind = ScriptEvent::Kind::machine;
+    ev.command = ScriptEvent::Command::machine;
     ev.start_time_of_day = m.start;
     ev.speed = m.speed;
     const std::string line = format_script_line(ev);
     EXPECT_EQ(line, m.line);
     const ScriptEvent back = read_back(line);
-    EXPECT_EQ(back.kind, ScriptEvent::Kind::machine) << line;
+    EXPECT_TRUE(back.is(ScriptEvent::Command::machine)) << line;
     EXPECT_EQ(back.start_time_of_day, m.start) << line;
     EXPECT_EQ(back.speed, m.speed) << line;
   }
@@ -182,7 +182,7 @@ TEST(RecordingScript, TheMachineLineComesFirstAtTimeZeroWithAGoodTimeAndSpeed) {
     if (!c.message) {
       EXPECT_TRUE(ok) << c.text << error.message();
       ASSERT_FALSE(ev.empty()) << c.text;
-      EXPECT_EQ(ev[0].kind, ScriptEvent::Kind::machine) << c.text;
+      EXPECT_TRUE(ev[0].is(ScriptEvent::Command::machine)) << c.text;
     } else {
       EXPECT_FALSE(ok) << c.text;
       EXPECT_EQ(error.message(), c.message) << c.text;
@@ -241,7 +241,7 @@ TEST(RecordingFile, IsWrittenAsItGoesAndEndsExactlyOnce) {
     std::string error;
     ASSERT_TRUE(rec.open(path, &error)) << error;
     rec.start(12 * 3600 * second, 2.0);
-    ScriptEvent key = key_event("#");
+    ScriptEvent key(InputEvent::key_press("#"));
     key.at = 3 * second;
     rec.record(key);
     // On disk at once, without closing: a crash leaves every line so far.
@@ -250,7 +250,7 @@ TEST(RecordingFile, IsWrittenAsItGoesAndEndsExactlyOnce) {
     end.kind = ScriptEvent::Kind::end;
     end.at = 4 * second;
     rec.record(end);
-    ScriptEvent late = joystick_event(1, 2);
+    ScriptEvent late(InputEvent::stick(1, 2));
     late.at = 5 * second;
     rec.record(late);
     EXPECT_TRUE(rec.finish(9 * second, &error)) << error;
@@ -277,7 +277,7 @@ TEST(RecordingFile, IsWrittenAsItGoesAndEndsExactlyOnce) {
     // The browser's recording, in memory, ends alike.
     TextRecorder rec;
     rec.start(1, 0.5);
-    ScriptEvent b = button_event(0, true);
+    ScriptEvent b(InputEvent::button_change(0, true));
     b.at = 2;
     rec.record(b);
     rec.end_session(3);
@@ -383,7 +383,7 @@ class SessionDriver final : public Host {
     std::function<void()> act;
   };
 
-  SessionDriver(SdlHost& window, std::vector<int> stage_updates, std::vector<Action> actions)
+  SessionDriver(testing::WindowHost& window, std::vector<int> stage_updates, std::vector<Action> actions)
       : window_(window), stage_updates_(std::move(stage_updates)), actions_(std::move(actions)) {
     stage_start_.assign(stage_updates_.size() + 1, -1);
     stage_start_[0] = 0;
@@ -422,7 +422,7 @@ class SessionDriver final : public Host {
   std::size_t actions_done() const { return next_; }
 
  private:
-  SdlHost& window_;
+  testing::WindowHost& window_;
   std::vector<int> stage_updates_;
   std::vector<Nanos> stage_start_;
   std::vector<Action> actions_;
@@ -444,7 +444,7 @@ TEST(RecordReplay, ASessionInTheWindowReplaysHeadlessBitForBit) {
   SdlOptions options;
   options.mute = true;
   options.recorder = &recorder;
-  std::unique_ptr<SdlHost> window = SdlHost::create(options, &error);
+  std::unique_ptr<testing::WindowHost> window = testing::WindowHost::open(options, &error);
   ASSERT_TRUE(window) << error;
 
   constexpr Nanos ms = 1'000'000;

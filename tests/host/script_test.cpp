@@ -37,7 +37,7 @@ TEST(Script, ReadsEveryCommandWithExactTimes) {
   EXPECT_EQ(ev[5].button, 0);
   EXPECT_FALSE(ev[5].down);
   EXPECT_EQ(ev[6].file, "shot.png");
-  EXPECT_EQ(ev[7].kind, ScriptEvent::Kind::state);
+  EXPECT_TRUE(ev[7].is(ScriptEvent::Command::state));
   EXPECT_EQ(ev[8].kind, ScriptEvent::Kind::end);
   EXPECT_EQ(ev[8].line, 11);
 }

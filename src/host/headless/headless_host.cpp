@@ -6,7 +6,7 @@
 
 #include "host/headless/png_writer.hpp"
 #include "host/headless/wav_writer.hpp"
-#include "host/recording.hpp"
+#include "host/input_event.hpp"
 #include "platform/errors.hpp"
 #include "platform/pc.hpp"
 
@@ -44,25 +44,22 @@ bool HeadlessHost::finish(Nanos run_length, std::string* error) {
 
 void HeadlessHost::carry_out(Pc& pc, const ScriptEvent& ev) {
   std::string error;
-  switch (ev.kind) {
-    case ScriptEvent::Kind::key:
-    case ScriptEvent::Kind::joystick:
-    case ScriptEvent::Kind::button:
+  switch (ev.command) {
+    case ScriptEvent::Command::input:
+      if (ev.kind == InputEvent::Kind::end) throw ProgramEnd{0};
       deliver_input(pc, ev, pc.time().now());
       break;
-    case ScriptEvent::Kind::machine:
+    case ScriptEvent::Command::machine:
       break;  // the machine was built with its start time and speed
-    case ScriptEvent::Kind::screenshot:
+    case ScriptEvent::Command::screenshot:
       if (!write_indexed_png(ev.file, pc.screen().snapshot(), &error) && output_error_.empty()) output_error_ = error;
       break;
-    case ScriptEvent::Kind::state: {
+    case ScriptEvent::Command::state: {
       std::ofstream out(ev.file, std::ios::binary);
       if (out) out << (state_ ? state_(true) : std::string("{}")) << '\n';
       if (!out && output_error_.empty()) output_error_ = "cannot write " + ev.file;
       break;
     }
-    case ScriptEvent::Kind::end:
-      throw ProgramEnd{0};
   }
 }
 

@@ -34,7 +34,6 @@ class HeadlessHost : public Host {
   void sound(const SoundEntry& entry) override { sound_.push_back(entry); }
   void trace_point(Pc& pc) override;
 
-  const std::vector<SoundEntry>& sound_entries() const { return sound_; }
   // An output that could not be written during the run (the run goes on; main reports it).
   const std::string& output_error() const { return output_error_; }
 

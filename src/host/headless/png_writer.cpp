@@ -6,6 +6,8 @@
 #include <cstring>
 #include <memory>
 
+#include "host/picture.hpp"
+
 namespace qolt {
 
 bool write_indexed_png(const std::string& path, const IndexedImage& image, std::string* error) {

@@ -9,9 +9,4 @@ namespace qolt {
 // Writes an 8-bit indexed PNG carrying the image's palette (6-bit levels scaled to 8 bits).
 bool write_indexed_png(const std::string& path, const IndexedImage& image, std::string* error);
 
-// The 8-bit level shown for a 6-bit palette level.
-inline std::uint8_t level_8bit(std::uint8_t level6) {
-  return static_cast<std::uint8_t>((level6 << 2) | (level6 >> 4));
-}
-
 }  // namespace qolt

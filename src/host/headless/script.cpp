@@ -57,100 +57,7 @@ bool parse_int(const std::string& word, int lo, int hi, int& out) {
   return true;
 }
 
-std::string scan(int code) { return std::string(1, '\0') + static_cast<char>(code); }
-
-int hex_digit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-// "\xHH" groups into their bytes; empty unless the word is nothing but such groups.
-std::string hex_bytes(const std::string& word) {
-  if (word.empty() || word.size() % 4 != 0) return {};
-  std::string bytes;
-  for (std::size_t i = 0; i < word.size(); i += 4) {
-    const int hi = hex_digit(word[i + 2]), lo = hex_digit(word[i + 3]);
-    if (word[i] != '\\' || word[i + 1] != 'x' || hi < 0 || lo < 0) return {};
-    bytes.push_back(static_cast<char>(hi * 16 + lo));
-  }
-  return bytes;
-}
-
-// The speed factor of a machine line: the range --speed takes.
-bool parse_speed(const std::string& word, double& out) {
-  char* end = nullptr;
-  const double v = std::strtod(word.c_str(), &end);
-  if (word.empty() || !end || *end != '\0' || !std::isfinite(v) || v < 0.01 || v > 1000) return false;
-  out = v;
-  return true;
-}
-
-std::string format_seconds(Nanos t) {
-  char buf[40];
-  std::snprintf(buf, sizeof buf, "%lld.%09lld", static_cast<long long>(t / MachineTime::second),
-                static_cast<long long>(t % MachineTime::second));
-  return buf;
-}
-
-std::string format_time_of_day(Nanos t) {
-  const Nanos s = t / MachineTime::second;
-  char buf[40];
-  std::snprintf(buf, sizeof buf, "%02lld:%02lld:%02lld.%09lld", static_cast<long long>(s / 3600),
-                static_cast<long long>(s / 60 % 60), static_cast<long long>(s % 60),
-                static_cast<long long>(t % MachineTime::second));
-  return buf;
-}
-
 }  // namespace
-
-std::string key_string_for(const std::string& name) {
-  if (name.size() == 1 && name[0] > ' ' && name[0] < 0x7f) return name;
-  if (name == "space") return " ";
-  if (name == "enter") return "\r";
-  if (name == "escape") return "\x1b";
-  if (name == "backspace") return "\b";
-  if (name == "tab") return "\t";
-  if (name == "up") return scan(0x48);
-  if (name == "down") return scan(0x50);
-  if (name == "left") return scan(0x4B);
-  if (name == "right") return scan(0x4D);
-  if (name.size() >= 2 && name[0] == 'f') {
-    int n = 0;
-    if (parse_int(name.substr(1), 1, 10, n) && name.substr(1) == std::to_string(n)) return scan(0x3B + n - 1);
-  }
-  // Any key the PC's keyboard gives: one character, or NUL and a scan code.
-  if (std::string bytes = hex_bytes(name); bytes.size() == 1 || (bytes.size() == 2 && bytes[0] == '\0')) return bytes;
-  return {};
-}
-
-std::string key_word_for(const std::string& key) {
-  if (key.size() == 1) {
-    const char c = key[0];
-    // '#' would start a comment.
-    if (c > ' ' && c < 0x7f && c != '#') return key;
-    if (c == ' ') return "space";
-    if (c == '\r') return "enter";
-    if (c == '\x1b') return "escape";
-    if (c == '\b') return "backspace";
-    if (c == '\t') return "tab";
-  } else if (key.size() == 2 && key[0] == '\0') {
-    const auto code = static_cast<unsigned char>(key[1]);
-    if (code == 0x48) return "up";
-    if (code == 0x50) return "down";
-    if (code == 0x4B) return "left";
-    if (code == 0x4D) return "right";
-    if (code >= 0x3B && code <= 0x44) return "f" + std::to_string(code - 0x3B + 1);
-  }
-  std::string word;
-  for (char c : key) {
-    char group[8];
-    std::snprintf(group, sizeof group, "\\x%02x", static_cast<unsigned>(static_cast<unsigned char>(c)));
-    word += group;
-  }
-  return word;
-}
 
 bool parse_time_of_day(const std::string& text, Nanos& out) {
   int h = 0, m = 0, s = 0, cs = 0;
@@ -238,7 +145,7 @@ bool parse_script(const std::string& text, std::vector<ScriptEvent>& events, Scr
       else return fail("a button goes 'down' or 'up', not '" + w[3] + "'");
     } else if (cmd == "screenshot" || cmd == "state") {
       if (!want_args(1, (cmd + " FILE").c_str())) return false;
-      ev.kind = cmd == "screenshot" ? ScriptEvent::Kind::screenshot : ScriptEvent::Kind::state;
+      ev.command = cmd == "screenshot" ? ScriptEvent::Command::screenshot : ScriptEvent::Command::state;
       ev.file = w[2];
     } else if (cmd == "end") {
       if (!want_args(0, "end")) return false;
@@ -246,10 +153,10 @@ bool parse_script(const std::string& text, std::vector<ScriptEvent>& events, Scr
     } else if (cmd == "machine") {
       if (!want_args(2, "machine HH:MM:SS[.nnnnnnnnn] SPEED")) return false;
       if (events.size() != first_event || ev.at != 0) return fail("'machine' goes only on the first line, at time 0");
-      ev.kind = ScriptEvent::Kind::machine;
+      ev.command = ScriptEvent::Command::machine;
       if (!parse_time_of_day(w[2], ev.start_time_of_day))
         return fail("'" + w[2] + "' is not a time of day HH:MM:SS[.cc] or HH:MM:SS.nnnnnnnnn");
-      if (!parse_speed(w[3], ev.speed)) return fail("the speed must be a factor from 0.01 to 1000, not '" + w[3] + "'");
+      if (!parse_speed(w[3], ev.speed)) return fail("the speed must be a factor from " + speed_range_text() + ", not '" + w[3] + "'");
       recording = true;
     } else {
       return fail("unknown command '" + cmd + "'");
@@ -261,34 +168,17 @@ bool parse_script(const std::string& text, std::vector<ScriptEvent>& events, Scr
 }
 
 std::string format_script_line(const ScriptEvent& ev) {
-  std::string line = format_seconds(ev.at);
-  switch (ev.kind) {
-    case ScriptEvent::Kind::key:
-      line += " key " + key_word_for(ev.key);
-      break;
-    case ScriptEvent::Kind::joystick:
-      line += " joystick " + std::to_string(ev.x) + " " + std::to_string(ev.y);
-      break;
-    case ScriptEvent::Kind::button:
-      line += std::string(" button ") + (ev.button == 0 ? "a" : "b") + (ev.down ? " down" : " up");
-      break;
-    case ScriptEvent::Kind::screenshot:
-      line += " screenshot " + ev.file;
-      break;
-    case ScriptEvent::Kind::state:
-      line += " state " + ev.file;
-      break;
-    case ScriptEvent::Kind::end:
-      line += " end";
-      break;
-    case ScriptEvent::Kind::machine: {
-      char speed[40];
-      std::snprintf(speed, sizeof speed, "%.17g", ev.speed);
-      line += " machine " + format_time_of_day(ev.start_time_of_day) + " " + speed;
-      break;
-    }
+  switch (ev.command) {
+    case ScriptEvent::Command::input:
+      return input_line(ev);
+    case ScriptEvent::Command::screenshot:
+      return seconds_text(ev.at) + " screenshot " + ev.file + "\n";
+    case ScriptEvent::Command::state:
+      return seconds_text(ev.at) + " state " + ev.file + "\n";
+    case ScriptEvent::Command::machine:
+      return machine_line(ev.start_time_of_day, ev.speed);
   }
-  return line + "\n";
+  return {};
 }
 
 }  // namespace qolt

@@ -4,22 +4,25 @@
 #include <string>
 #include <vector>
 
-#include "platform/costs.hpp"
+#include "host/input_event.hpp"
+#include "host/script_words.hpp"
 
 namespace qolt {
 
-struct ScriptEvent {
-  enum class Kind { key, joystick, button, screenshot, state, end, machine };
-  Nanos at = 0;       // virtual time since the program started
-  Kind kind = Kind::end;
-  std::string key;    // key: the key string (one character, or NUL and a scan code)
-  int x = 0, y = 0;   // joystick: the axis readings
-  int button = 0;     // button: 0 for A, 1 for B
-  bool down = false;
-  std::string file;   // screenshot, state: where to write
+// One line of a script: an input event (key, joystick, button, end), or one of the runner's own
+// commands at that moment.
+struct ScriptEvent : InputEvent {
+  enum class Command { input, screenshot, state, machine };
+  Command command = Command::input;
+  std::string file;             // screenshot, state: where to write
   Nanos start_time_of_day = 0;  // machine: the time of day the machine starts at
   double speed = 1.0;           // machine: the speed factor
-  int line = 0;       // where the event stands in the script
+  int line = 0;                 // where the event stands in the script
+
+  ScriptEvent() = default;
+  explicit ScriptEvent(InputEvent input) : InputEvent(std::move(input)) {}
+  bool is(Command c) const { return command == c; }
+  bool is_input(Kind k) const { return command == Command::input && kind == k; }
 };
 
 struct ScriptError {
@@ -33,13 +36,6 @@ struct ScriptError {
 // with a newline, was cut off while it was written and is left out (a hand-written script has
 // every line read, so its mistakes are still reported).
 bool parse_script(const std::string& text, std::vector<ScriptEvent>& events, ScriptError& error);
-
-// The key string of a script key word: a character ("q"), a name ("space", "f1", "left"...),
-// or bytes written "\xHH" (one character, or "\x00" and a scan code); empty if unknown.
-std::string key_string_for(const std::string& name);
-// The script word for a key string, the inverse of key_string_for: the character itself when it
-// is printable and plain, the key's name when it has one, else its bytes as "\xHH".
-std::string key_word_for(const std::string& key);
 
 // Parses "HH:MM:SS", "HH:MM:SS.cc" (hundredths) or "HH:MM:SS.nnnnnnnnn" (nanoseconds) into a
 // time of day; false if malformed or out of range.

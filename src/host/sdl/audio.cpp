@@ -8,8 +8,8 @@ namespace qolt {
 
 namespace {
 constexpr double step_ns = 1e9 / SdlAudio::sample_rate;
-// Further off than this, the sound jumps to the clock at once (the machine was held up and
-// its debt forgiven); closer, it is moved only while nothing sounds.
+// Further off than this, the sound jumps to the clock at once (the device was held up);
+// closer, it is moved only while nothing sounds.
 constexpr double jump_ns = 150e6;
 constexpr double settle_ns = 4e6;
 }  // namespace
@@ -43,11 +43,6 @@ SdlAudio::~SdlAudio() {
   SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
-void SdlAudio::set_clock_offset(Nanos offset) {
-  offset_.store(offset, std::memory_order_relaxed);
-  clock_set_.store(true, std::memory_order_release);
-}
-
 void SdlAudio::sound(const SoundEntry& entry) {
   std::lock_guard<std::mutex> lock(mutex_);
   synth_.add(entry);
@@ -63,13 +58,8 @@ void SDLCALL SdlAudio::callback(void* self, Uint8* stream, int len) {
 }
 
 void SdlAudio::fill(float* out, int n) {
-  if (!clock_set_.load(std::memory_order_acquire)) {
-    for (int i = 0; i < n; ++i) out[i] = 0.0f;
-    return;
-  }
-  // The machine time whose sound is due at the loudspeaker now.
-  const double target =
-      static_cast<double>(real_now() + offset_.load(std::memory_order_relaxed)) - static_cast<double>(latency);
+  // The real time whose sound is due at the loudspeaker now.
+  const double target = static_cast<double>(real_now() - latency);
   std::lock_guard<std::mutex> lock(mutex_);
   if (!cursor_set_) {
     cursor_ = target;

@@ -1,6 +1,6 @@
 #pragma once
-// The host for people: an SDL2 window, audio, keyboard and gamepads. This header includes no
-// SDL, so main can build the host without seeing SDL.
+// The host for people in a window: the real-time host on SDL2's window, audio, keyboard and
+// gamepads. This header includes no SDL, so main can build the host without seeing SDL.
 #include <memory>
 #include <string>
 

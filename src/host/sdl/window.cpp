@@ -5,17 +5,14 @@
 #include <cstring>
 #include <string>
 
+#include <unistd.h>
+
 namespace qolt {
 
 namespace {
-constexpr int frame_width = 320;
-int frame_height(bool aspect) { return aspect ? 240 : 200; }
-
-// A 6-bit level of the palette as an 8-bit one: 0 stays 0 and 63 becomes 255.
-Uint32 level8(std::uint8_t v) { return static_cast<Uint32>((v << 2) | (v >> 4)); }
 
 // Whether the renderer draws without a graphics card: SDL's own software renderer, or OpenGL
-// on one of the software rasterisers (as on a virtual display or a machine without drivers).
+// on one of the software rasterisers.
 bool renders_in_software(SDL_Renderer* renderer) {
   SDL_RendererInfo info{};
   if (SDL_GetRendererInfo(renderer, &info) != 0) return true;
@@ -33,21 +30,27 @@ bool renders_in_software(SDL_Renderer* renderer) {
   return false;
 }
 
+// A render node of the kernel's graphics drivers that this user may open.
+bool has_render_node() {
+  for (int n = 128; n < 136; ++n) {
+    const std::string node = "/dev/dri/renderD" + std::to_string(n);
+    if (access(node.c_str(), R_OK | W_OK) == 0) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
-SDL_Rect picture_rect(int width, int height, bool aspect) {
-  const int fw = frame_width;
-  const int fh = frame_height(aspect);
-  SDL_Rect r{0, 0, width, height};
-  if (width <= 0 || height <= 0) return SDL_Rect{0, 0, 0, 0};
-  if (static_cast<long>(width) * fh <= static_cast<long>(height) * fw) {
-    r.h = static_cast<int>((static_cast<long>(width) * fh + fw / 2) / fw);
-  } else {
-    r.w = static_cast<int>((static_cast<long>(height) * fw + fh / 2) / fh);
-  }
-  r.x = (width - r.w) / 2;
-  r.y = (height - r.h) / 2;
-  return r;
+bool window_wants_gpu(const char* video_driver) {
+  const char* asked = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
+  if (asked && *asked) return std::strcmp(asked, "software") != 0;
+  const char* software_gl = SDL_getenv("LIBGL_ALWAYS_SOFTWARE");
+  if (software_gl && *software_gl && std::strcmp(software_gl, "0") != 0) return false;
+  if (!video_driver) return false;
+  const std::string d = video_driver;
+  if (d == "dummy" || d == "offscreen" || d == "evdev") return false;
+  if (d == "x11" || d == "wayland" || d == "kmsdrm") return has_render_node();
+  return true;  // the other systems' window drivers draw through their own graphics stack
 }
 
 std::unique_ptr<Window> Window::open(const SdlOptions& options, std::string* error) {
@@ -73,16 +76,12 @@ std::unique_ptr<Window> Window::open(const SdlOptions& options, std::string* err
     if (error) *error = SDL_GetError();
     return nullptr;
   }
-  w->renderer_ = SDL_CreateRenderer(w->window_, -1, SDL_RENDERER_ACCELERATED);
-  if (w->renderer_ && renders_in_software(w->renderer_)) {
-    SDL_DestroyRenderer(w->renderer_);
-    w->renderer_ = nullptr;
-  }
+  if (window_wants_gpu(SDL_GetCurrentVideoDriver())) w->open_renderer();
   if (!w->renderer_) {
     // Without a graphics card the cheapest way is the window system's framebuffer itself, with
-    // the CPU scaling the picture into it (not through OpenGL once more).
+    // the CPU scaling the picture into it (not through OpenGL once more, which SDL would do for
+    // the window's framebuffer unless told not to).
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    w->cpu_scaling_ = true;
     if (!SDL_GetWindowSurface(w->window_)) {
       if (error) *error = SDL_GetError();
       return nullptr;
@@ -121,67 +120,29 @@ void Window::update_refresh() {
   refresh_period_ = 1'000'000'000 / hz;
 }
 
-void Window::invalidate(bool textures_lost) {
-  dirty_ = true;
-  if (textures_lost) {
-    // Their contents are gone: fill them again.
-    uploaded_ = false;
-    texture_w_ = texture_h_ = 0;
-    if (texture_) SDL_DestroyTexture(texture_);
-    texture_ = nullptr;
+bool Window::open_renderer() {
+  renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
+  if (renderer_ && renders_in_software(renderer_)) {
+    // A graphics library that draws on the CPU after all: the framebuffer is cheaper.
+    SDL_DestroyRenderer(renderer_);
+    renderer_ = nullptr;
   }
+  return renderer_ != nullptr;
+}
+
+void Window::textures_lost() {
+  texture_w_ = texture_h_ = 0;
+  if (texture_) SDL_DestroyTexture(texture_);
+  texture_ = nullptr;
+  if (blown_up_) SDL_DestroyTexture(blown_up_);
+  blown_up_ = nullptr;
+  blown_w_ = blown_h_ = 0;
 }
 
 void Window::toggle_fullscreen() {
   const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
   SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
   SDL_ShowCursor(full ? SDL_ENABLE : SDL_DISABLE);
-  dirty_ = true;
-}
-
-bool Window::convert(const Screen& screen) {
-  const ScreenMode mode = screen.mode();
-  if (uploaded_ && mode == last_mode_ && screen.generation() == last_generation_ && screen.palette() == last_palette_) {
-    return false;
-  }
-  IndexedImage snapshot;
-  const std::uint8_t* pixels = screen.pixel_data();
-  int w = Screen::width;
-  int h = Screen::height;
-  if (mode != ScreenMode::graphics256) {
-    snapshot = screen.snapshot();
-    pixels = snapshot.pixels.data();
-    w = snapshot.width;
-    h = snapshot.height;
-  }
-  std::array<std::uint32_t, 256> colours{};
-  const Palette& palette = screen.palette();
-  for (std::size_t i = 0; i < colours.size(); ++i) {
-    const Rgb6& c = palette[i];
-    colours[i] = 0xFF000000u | (level8(c.r) << 16) | (level8(c.g) << 8) | level8(c.b);
-  }
-  const bool same_size = w == picture_w_ && h == picture_h_;
-  picture_w_ = w;
-  picture_h_ = h;
-  picture_.resize(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
-  // Note which rows changed: mostly only a few do (a pulsing colour, a figure moving).
-  changed_from_ = h;
-  changed_to_ = 0;
-  std::vector<std::uint32_t> row(static_cast<std::size_t>(w));
-  for (int y = 0; y < h; ++y) {
-    const std::uint8_t* in = pixels + static_cast<std::ptrdiff_t>(y) * w;
-    for (std::size_t x = 0; x < row.size(); ++x) row[x] = colours[in[x]];
-    std::uint32_t* out = picture_.data() + static_cast<std::ptrdiff_t>(y) * w;
-    if (same_size && std::memcmp(out, row.data(), row.size() * sizeof(std::uint32_t)) == 0) continue;
-    std::memcpy(out, row.data(), row.size() * sizeof(std::uint32_t));
-    changed_from_ = std::min(changed_from_, y);
-    changed_to_ = y + 1;
-  }
-  last_mode_ = mode;
-  last_generation_ = screen.generation();
-  last_palette_ = palette;
-  uploaded_ = true;
-  return changed_to_ > changed_from_;  // false: drawn again, but the same picture
 }
 
 namespace {
@@ -198,72 +159,89 @@ bool fit_texture(SDL_Renderer* renderer, SDL_Texture*& texture, int& tw, int& th
 }
 }  // namespace
 
-void Window::draw_on_gpu(const SDL_Rect& dst, bool changed) {
-  const bool resized = texture_w_ != picture_w_ || texture_h_ != picture_h_;
-  if (!fit_texture(renderer_, texture_, texture_w_, texture_h_, picture_w_, picture_h_, SDL_TEXTUREACCESS_STREAMING,
+bool Window::present_on_gpu(const Picture& picture, RowBand changed, bool whole) {
+  const int pw = picture.width();
+  const int ph = picture.height();
+  const bool fresh = texture_w_ != pw || texture_h_ != ph;
+  if (!fit_texture(renderer_, texture_, texture_w_, texture_h_, pw, ph, SDL_TEXTUREACCESS_STREAMING,
                    SDL_ScaleModeNearest)) {
-    return;
+    return false;
   }
-  if (changed || resized) {
-    SDL_UpdateTexture(texture_, nullptr, picture_.data(), picture_w_ * static_cast<int>(sizeof(std::uint32_t)));
+  if (fresh) changed = {0, ph};
+  if (!changed.empty()) {
+    const SDL_Rect rows{0, changed.first, pw, changed.last - changed.first};
+    SDL_UpdateTexture(texture_, &rows, picture.row(changed.first), pw * static_cast<int>(sizeof(std::uint32_t)));
   }
-  const bool whole = dst.w % picture_w_ == 0 && dst.h % picture_h_ == 0;
-  if (whole || !SDL_RenderTargetSupported(renderer_)) {
-    SDL_RenderCopy(renderer_, texture_, nullptr, &dst);
-    return;
-  }
-  // Not a whole multiple (the 4:3 stretch, a resized window): blow the picture up by whole
-  // multiples first, with hard pixel edges, and bring that to the window's size smoothly.
-  // Every pixel then keeps its sharp block and only the seams between blocks are blended,
-  // instead of some rows and columns coming out thicker than others.
-  const int bw = picture_w_ * ((dst.w + picture_w_ - 1) / picture_w_);
-  const int bh = picture_h_ * ((dst.h + picture_h_ - 1) / picture_h_);
-  if (!fit_texture(renderer_, blown_up_, blown_w_, blown_h_, bw, bh, SDL_TEXTUREACCESS_TARGET, SDL_ScaleModeLinear)) {
-    SDL_RenderCopy(renderer_, texture_, nullptr, &dst);
-    return;
-  }
-  SDL_SetRenderTarget(renderer_, blown_up_);
-  SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
-  SDL_SetRenderTarget(renderer_, nullptr);
-  SDL_RenderCopy(renderer_, blown_up_, nullptr, &dst);
-}
-
-bool Window::present_on_cpu(bool changed, bool whole_window) {
-  SDL_Surface* surface = SDL_GetWindowSurface(window_);  // a new one after a resize
-  if (!surface) return false;
-  if (surface->w != surface_w_ || surface->h != surface_h_) whole_window = true;  // resized
-  surface_w_ = surface->w;
-  surface_h_ = surface->h;
-  const SDL_Rect dst = picture_rect(surface->w, surface->h, aspect_);
-  if (dst.w <= 0 || dst.h <= 0) return false;
-  if (whole_window) SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
-  if (whole_window) scaler_.forget();
-  RowBand band;
-  if (changed || whole_window) {
-    const Uint32 format = surface->format->format;
-    if (format == SDL_PIXELFORMAT_ARGB8888 || format == SDL_PIXELFORMAT_RGB888) {
-      if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return false;
-      const int pitch = surface->pitch / 4;
-      auto* at = static_cast<std::uint32_t*>(surface->pixels) + static_cast<std::ptrdiff_t>(dst.y) * pitch + dst.x;
-      band = scaler_.scale(picture_.data(), picture_w_, picture_h_, at, pitch, dst.w, dst.h, changed_from_,
-                           changed_to_);
-      if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+  (void)whole;  // the renderer draws the whole window every time
+  int ow = 0, oh = 0;
+  SDL_GetRendererOutputSize(renderer_, &ow, &oh);
+  const PictureRect r = picture_rect(ow, oh, aspect_);
+  const SDL_Rect dst{r.x, r.y, r.w, r.h};
+  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+  SDL_RenderClear(renderer_);
+  if (dst.w > 0 && dst.h > 0) {
+    const bool whole_multiple = dst.w % pw == 0 && dst.h % ph == 0;
+    if (whole_multiple || !SDL_RenderTargetSupported(renderer_)) {
+      SDL_RenderCopy(renderer_, texture_, nullptr, &dst);
     } else {
-      // Another pixel layout: scale into a 32-bit picture and let SDL convert it.
-      if (!staging_ || staging_->w != dst.w || staging_->h != dst.h) {
-        if (staging_) SDL_FreeSurface(staging_);
-        staging_ = SDL_CreateRGBSurfaceWithFormat(0, dst.w, dst.h, 32, SDL_PIXELFORMAT_ARGB8888);
-        if (!staging_) return false;
-        scaler_.forget();
+      // Not a whole multiple (the 4:3 stretch, a resized window): blow the picture up by
+      // whole multiples first, with hard pixel edges, and bring that to the window's size
+      // smoothly. Every pixel then keeps its sharp block and only the seams between blocks are
+      // blended, instead of some rows and columns coming out thicker than others.
+      const int bw = pw * ((dst.w + pw - 1) / pw);
+      const int bh = ph * ((dst.h + ph - 1) / ph);
+      if (fit_texture(renderer_, blown_up_, blown_w_, blown_h_, bw, bh, SDL_TEXTUREACCESS_TARGET,
+                      SDL_ScaleModeLinear)) {
+        SDL_SetRenderTarget(renderer_, blown_up_);
+        SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+        SDL_SetRenderTarget(renderer_, nullptr);
+        SDL_RenderCopy(renderer_, blown_up_, nullptr, &dst);
+      } else {
+        SDL_RenderCopy(renderer_, texture_, nullptr, &dst);
       }
-      band = scaler_.scale(picture_.data(), picture_w_, picture_h_, static_cast<std::uint32_t*>(staging_->pixels),
-                           staging_->pitch / 4, dst.w, dst.h, changed_from_, changed_to_);
-      SDL_Rect from{0, band.first, dst.w, band.last - band.first};
-      SDL_Rect to{dst.x, dst.y + band.first, dst.w, band.last - band.first};
-      if (!band.empty()) SDL_BlitSurface(staging_, &from, surface, &to);
     }
   }
-  if (whole_window) {
+  SDL_RenderPresent(renderer_);
+  return true;
+}
+
+bool Window::present_on_cpu(const Picture& picture, RowBand changed, bool whole) {
+  SDL_Surface* surface = SDL_GetWindowSurface(window_);  // a new one after a resize
+  if (!surface) return false;
+  if (surface->w != surface_w_ || surface->h != surface_h_) whole = true;  // resized
+  surface_w_ = surface->w;
+  surface_h_ = surface->h;
+  const PictureRect dst = picture_rect(surface->w, surface->h, aspect_);
+  if (dst.w <= 0 || dst.h <= 0) return false;
+  if (whole) {
+    SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+    scaler_.forget();
+  }
+  const int pw = picture.width();
+  const int ph = picture.height();
+  RowBand band;
+  const Uint32 format = surface->format->format;
+  if (format == SDL_PIXELFORMAT_ARGB8888 || format == SDL_PIXELFORMAT_RGB888) {
+    if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return false;
+    const int pitch = surface->pitch / 4;
+    auto* at = static_cast<std::uint32_t*>(surface->pixels) + static_cast<std::ptrdiff_t>(dst.y) * pitch + dst.x;
+    band = scaler_.scale(picture.pixels(), pw, ph, at, pitch, dst.w, dst.h, changed.first, changed.last);
+    if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+  } else {
+    // Another pixel layout: scale into a 32-bit picture and let SDL convert it.
+    if (!staging_ || staging_->w != dst.w || staging_->h != dst.h) {
+      if (staging_) SDL_FreeSurface(staging_);
+      staging_ = SDL_CreateRGBSurfaceWithFormat(0, dst.w, dst.h, 32, SDL_PIXELFORMAT_ARGB8888);
+      if (!staging_) return false;
+      scaler_.forget();
+    }
+    band = scaler_.scale(picture.pixels(), pw, ph, static_cast<std::uint32_t*>(staging_->pixels),
+                         staging_->pitch / 4, dst.w, dst.h, changed.first, changed.last);
+    SDL_Rect from{0, band.first, dst.w, band.last - band.first};
+    SDL_Rect to{dst.x, dst.y + band.first, dst.w, band.last - band.first};
+    if (!band.empty()) SDL_BlitSurface(staging_, &from, surface, &to);
+  }
+  if (whole) {
     SDL_UpdateWindowSurface(window_);
   } else if (!band.empty()) {
     const SDL_Rect rows{dst.x, dst.y + band.first, dst.w, band.last - band.first};
@@ -272,22 +250,10 @@ bool Window::present_on_cpu(bool changed, bool whole_window) {
   return true;
 }
 
-bool Window::present(const Screen& screen) {
+bool Window::present(const Picture& picture, RowBand changed, bool whole) {
   if (SDL_GetWindowFlags(window_) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) return false;
-  const bool changed = convert(screen);
-  if (!changed && !dirty_) return false;
-  const bool whole_window = dirty_;
-  dirty_ = false;
-  if (picture_w_ <= 0) return false;
-  if (cpu_scaling_) return present_on_cpu(changed, whole_window);
-  int ow = 0, oh = 0;
-  SDL_GetRendererOutputSize(renderer_, &ow, &oh);
-  const SDL_Rect dst = picture_rect(ow, oh, aspect_);
-  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-  SDL_RenderClear(renderer_);
-  if (dst.w > 0 && dst.h > 0) draw_on_gpu(dst, changed);
-  SDL_RenderPresent(renderer_);
-  return true;
+  if (picture.width() <= 0) return false;
+  return renderer_ ? present_on_gpu(picture, changed, whole) : present_on_cpu(picture, changed, whole);
 }
 
 }  // namespace qolt

@@ -18,8 +18,8 @@ EM_JS(double, js_time_of_day_ms, (), {
   return ((d.getHours() * 60 + d.getMinutes()) * 60 + d.getSeconds()) * 1000 + d.getMilliseconds();
 });
 
-EM_JS(int, js_next_key, (char* key, int key_size, char* code, int code_size),
-      { return QoltWeb.nextKey(key, key_size, code, code_size); });
+EM_JS(int, js_next_event, (char* key, int key_size, char* code, int code_size),
+      { return QoltWeb.nextEvent(key, key_size, code, code_size); });
 
 EM_JS(int, js_take_attention, (), { return QoltWeb.takeAttention() ? 1 : 0; });
 
@@ -27,8 +27,8 @@ EM_JS(int, js_read_gamepads, (int* out, int max), { return QoltWeb.readGamepads(
 
 EM_JS(void, js_output_size, (int* out), { QoltWeb.outputSize(out); });
 
-EM_JS(void, js_present, (const std::uint8_t* rgba, int width, int height, int blank),
-      { QoltWeb.present(rgba, width, height, blank); });
+EM_JS(void, js_present, (const std::uint8_t* rgba, int width, int height, int first, int last, int blank),
+      { QoltWeb.present(rgba, width, height, first, last, blank); });
 
 EM_JS(void, js_sound, (double start_ms, double duration_ms, double frequency),
       { QoltWeb.sound(start_ms, duration_ms, frequency); });
@@ -62,15 +62,16 @@ Nanos time_of_day() {
 
 void sleep_ms(int ms) { emscripten_sleep(static_cast<unsigned>(ms < 0 ? 0 : ms)); }
 
-bool next_key_event(KeyEvent& out) {
+bool next_event(PageEvent& out) {
   char key[64];
   char code[64];
-  const int flags = js_next_key(key, static_cast<int>(sizeof key), code, static_cast<int>(sizeof code));
+  const int flags = js_next_event(key, static_cast<int>(sizeof key), code, static_cast<int>(sizeof code));
   if (flags < 0) return false;
-  out = KeyEvent{};
+  out = PageEvent{};
   out.focus_lost = (flags & 4096) != 0;
-  out.down = (flags & 1) != 0;
-  out.repeat = (flags & 2) != 0;
+  out.click = (flags & 8192) != 0;
+  out.key.down = (flags & 1) != 0;
+  out.key.repeat = (flags & 2) != 0;
   out.key.key = key;
   out.key.code = code;
   out.key.shift = (flags & 4) != 0;
@@ -111,7 +112,9 @@ OutputSize output_size() {
   return OutputSize{out[0], out[1], out[2]};
 }
 
-void present(const std::uint8_t* rgba, int width, int height, bool blank) { js_present(rgba, width, height, blank); }
+void present(const std::uint8_t* rgba, int width, int height, int first, int last, bool blank) {
+  js_present(rgba, width, height, first, last, blank);
+}
 
 void sound(double start_ms, double duration_ms, double frequency) { js_sound(start_ms, duration_ms, frequency); }
 

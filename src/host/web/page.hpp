@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "host/web/web_keymap.hpp"
+#include "host/web/dom_keys.hpp"
 #include "platform/costs.hpp"
 
 namespace qolt::page {
@@ -25,15 +25,14 @@ Nanos time_of_day();
 // delivers keys and plays sound meanwhile.
 void sleep_ms(int ms);
 
-// One key event, as the page saw it.
-struct KeyEvent {
+// One input event of the page's own, as it saw it.
+struct PageEvent {
   bool focus_lost = false;  // the page lost the keyboard: every key reads as let go
-  bool down = false;
-  bool repeat = false;
-  DomKey key;
+  bool click = false;       // a click or a touch on the page
+  DomKey key;               // else: a key going down, repeating or going up
 };
-// The oldest waiting key event; false when none is waiting.
-bool next_key_event(KeyEvent& out);
+// The oldest waiting event; false when none is waiting.
+bool next_event(PageEvent& out);
 // Whether a key or a click arrived since the last call.
 bool take_attention();
 
@@ -49,16 +48,16 @@ constexpr int max_pads = 8;
 int read_gamepads(PadState (&pads)[max_pads]);
 
 // The size of the picture on the page, in device pixels (a whole multiple of the frame), and
-// a count that grows whenever that size changed.
+// a count that grows whenever that size changed (the picture must then be handed over whole).
 struct OutputSize {
   int width = 0, height = 0;
   int layouts = 0;
 };
 OutputSize output_size();
 
-// Shows `width` x `height` RGBA pixels on the canvas, stretched to the output size; `blank`
-// when they are all black.
-void present(const std::uint8_t* rgba, int width, int height, bool blank);
+// Shows rows `first`..`last`-1 of the `width` x `height` RGBA pixels at `rgba` on the canvas,
+// which the page stretches to the output size; `blank` when the picture is all black.
+void present(const std::uint8_t* rgba, int width, int height, int first, int last, bool blank);
 
 // The speaker sounds a square wave of `frequency` Hz (0: silence) from `start_ms` for
 // `duration_ms`, on the page's clock in milliseconds.

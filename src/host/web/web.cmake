@@ -8,24 +8,16 @@
 
 set(QOLT_WEB_DIR ${CMAKE_CURRENT_SOURCE_DIR}/src/host/web)
 
-target_compile_options(qolt_core PRIVATE -fexceptions)
+foreach(library qolt_core qolt_host qolt_page_logic)
+  target_compile_options(${library} PRIVATE -fexceptions)
+endforeach()
 
+# The page's own files: its services, its calls into the browser, its hooks and its main (all
+# of the folder but its plain logic, which is a library of its own).
 file(GLOB QOLT_WEB_SOURCES CONFIGURE_DEPENDS ${QOLT_WEB_DIR}/*.cpp)
-# The plain logic both people's hosts share, so that they pace, read the stick, scale the
-# picture and know the PC's character set alike: the pacer, the stick readings, the crisp
-# scaler, the code page table.
-set(QOLT_WEB_SHARED_SOURCES
-  ${CMAKE_CURRENT_SOURCE_DIR}/src/host/pacing.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/src/host/scaler.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/src/host/stick.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/src/host/cp437_table.cpp
-  # The session recording (?record) and the script lines it writes.
-  ${CMAKE_CURRENT_SOURCE_DIR}/src/host/recording.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/src/host/run_game.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/src/host/headless/script.cpp)
-
-add_executable(qolt_web ${QOLT_WEB_SOURCES} ${QOLT_WEB_SHARED_SOURCES})
-target_link_libraries(qolt_web PRIVATE qolt_core)
+list(REMOVE_ITEM QOLT_WEB_SOURCES ${QOLT_PAGE_LOGIC_SOURCES})
+add_executable(qolt_web ${QOLT_WEB_SOURCES})
+target_link_libraries(qolt_web PRIVATE qolt_page_logic qolt_host qolt_core)
 target_compile_options(qolt_web PRIVATE ${QOLT_WARNINGS} -fexceptions)
 target_link_options(qolt_web PRIVATE
   -fexceptions

@@ -25,7 +25,7 @@ var QoltWeb = (function () {
     audio: null,
     fresh: false,      // a picture came that the canvas does not show yet
     sawPicture: false,
-    stats: { frames: 0, pictures: 0, firstFrameAt: null, firstPictureAt: null, soundsScheduled: 0, soundsLate: 0,
+    stats: { frames: 0, pictures: 0, rows: 0, firstFrameAt: null, firstPictureAt: null, soundsScheduled: 0, soundsLate: 0,
              soundsBeforeStart: 0,
              recentSounds: [] },  // the last entries scheduled: [start, end, frequency] on the audio clock
   };
@@ -71,18 +71,27 @@ var QoltWeb = (function () {
     HEAP32[(out >> 2) + 2] = W.layouts;
   };
 
-  // The picture, `width` x `height` RGBA pixels at `ptr` in the program's memory; `blank`
-  // when it is all black. The display shows it at its next refresh.
-  W.present = function (ptr, width, height, blank) {
+  // Rows `first`..`last`-1 of the picture, `width` x `height` RGBA pixels at `ptr` in the
+  // program's memory; `blank` when it is all black. Only those rows are copied to the canvas;
+  // the display shows them at its next refresh.
+  let view = null;  // the picture in the program's memory, as image data (made anew when it moves)
+  W.present = function (ptr, width, height, first, last, blank) {
     if (!W.canvas) return;
     if (W.canvas.width !== width || W.canvas.height !== height) {
       W.canvas.width = width;
       W.canvas.height = height;
+      first = 0;  // a resized canvas is blank
+      last = height;
     }
-    const data = new Uint8ClampedArray(HEAPU8.buffer, ptr, width * height * 4);
-    W.ctx.putImageData(new ImageData(data, width, height), 0, 0);
+    if (!view || view.ptr !== ptr || view.buffer !== HEAPU8.buffer || view.image.width !== width ||
+        view.image.height !== height) {
+      const data = new Uint8ClampedArray(HEAPU8.buffer, ptr, width * height * 4);
+      view = { ptr: ptr, buffer: HEAPU8.buffer, image: new ImageData(data, width, height) };
+    }
+    W.ctx.putImageData(view.image, 0, 0, 0, first, width, last - first);
     W.fresh = true;
     W.stats.pictures++;
+    W.stats.rows += last - first;
     if (!blank) W.sawPicture = true;
   };
 
@@ -100,7 +109,8 @@ var QoltWeb = (function () {
 
   // --- Keyboard -------------------------------------------------------------------------------
 
-  const FLAG = { down: 1, repeat: 2, shift: 4, lctrl: 8, rctrl: 16, lalt: 32, ralt: 64, altgr: 128, lost: 4096 };
+  const FLAG = { down: 1, repeat: 2, shift: 4, lctrl: 8, rctrl: 16, lalt: 32, ralt: 64, altgr: 128, lost: 4096,
+                 click: 8192 };
 
   function toggleFullscreen() {
     const target = document.getElementById('qolt-frame') || W.canvas;
@@ -148,8 +158,9 @@ var QoltWeb = (function () {
     W.keys.push({ key: '', code: '', flags: FLAG.lost });
   }
 
-  // The next key event for the game, into the two buffers; returns its flags, or -1.
-  W.nextKey = function (keyPtr, keySize, codePtr, codeSize) {
+  // The next input event for the game (a key into the two buffers, a lost focus, a click);
+  // returns its flags, or -1.
+  W.nextEvent = function (keyPtr, keySize, codePtr, codeSize) {
     const k = W.keys.shift();
     if (!k) return -1;
     stringToUTF8(k.key, keyPtr, keySize);
@@ -330,6 +341,7 @@ var QoltWeb = (function () {
     document.addEventListener('visibilitychange', function () { if (document.hidden) onFocusLost(); });
     window.addEventListener('pointerdown', function () {
       W.attention = true;
+      if (W.keys.length < 256) W.keys.push({ key: '', code: '', flags: FLAG.click });
       startAudio();
     });
     window.addEventListener('resize', layout);
@@ -359,20 +371,6 @@ var QoltWeb = (function () {
 // call the program directly, never through ccall: the program is paused inside its pacing
 // whenever the page runs, and ccall would then wait for that pause to end.
 function qoltString(ptr) { return ptr ? UTF8ToString(ptr) : ''; }
-// Calls `use` with the strings copied into the program's memory (on its stack, for the call).
-function qoltWithStrings(strings, use) {
-  const sp = stackSave();
-  try {
-    return use(strings.map((text) => {
-      const size = 4 * text.length + 1;
-      const ptr = stackAlloc(size);
-      stringToUTF8(text, ptr, size);
-      return ptr;
-    }));
-  } finally {
-    stackRestore(sp);
-  }
-}
 // Before the program has started there is nothing to read.
 function qoltReady() { return typeof runtimeInitialized !== 'undefined' && runtimeInitialized; }
 
@@ -398,18 +396,6 @@ Module.qoltStick = function () {
   if (!qoltReady()) return null;
   const text = qoltString(Module['_qolt_stick_json']());
   return text ? JSON.parse(text) : null;
-};
-// The key string that a key press gives the key buffer, as hex bytes ("00 48" for the up
-// arrow, "" for nothing). `flags` as the page passes them (4 Shift, 8 Left Ctrl, 16 Right
-// Ctrl, 32 Left Alt, 64 Right Alt, 128 AltGr); `stick`: Left Ctrl and Left Alt are stick buttons.
-Module.qoltKeyFor = function (key, code, flags, stick) {
-  if (!qoltReady()) return null;
-  return qoltWithStrings([key, code], ([k, c]) => qoltString(Module['_qolt_key_for'](k, c, flags, stick ? 1 : 0)));
-};
-// The options a query part of the address gives: {speed, mute, joystick, aspect, warnings (a count)}.
-Module.qoltOptions = function (query) {
-  if (!qoltReady()) return null;
-  return JSON.parse(qoltWithStrings([query], ([q]) => qoltString(Module['_qolt_options_json'](q))));
 };
 // The session's recording so far, a script for the headless runner ('' without ?record).
 Module.qoltRecording = function () {

@@ -12,9 +12,7 @@
 #include "game/game.hpp"
 #include "game/state_json.hpp"
 #include "host/recording.hpp"
-#include "host/web/web_host.hpp"
-#include "host/web/web_keymap.hpp"
-#include "host/web/web_options.hpp"
+#include "host/realtime_host.hpp"
 
 namespace qolt {
 
@@ -22,7 +20,7 @@ namespace {
 
 struct Hooked {
   Game* game = nullptr;
-  WebHost* host = nullptr;
+  RealtimeHost* host = nullptr;
   const TextRecorder* recording = nullptr;
   std::string text;
   IndexedImage screen;
@@ -45,7 +43,7 @@ const char* mode_name(ScreenMode m) {
 
 }  // namespace
 
-void set_hooked_game(Game* game, WebHost* host) {
+void set_hooked_game(Game* game, RealtimeHost* host) {
   hooked().game = game;
   hooked().host = host;
 }
@@ -110,43 +108,6 @@ EMSCRIPTEN_KEEPALIVE const char* qolt_stick_json() {
            ",\"y\":" + std::to_string(s.y()) + ",\"a\":" + (s.button(0) ? "true" : "false") +
            ",\"b\":" + (s.button(1) ? "true" : "false") + "}";
   return h.text.c_str();
-}
-
-// The key string a key press gives, as hex bytes separated by spaces ("" for nothing). `flags`
-// as the page passes them: 4 Shift, 8 Left Ctrl, 16 Right Ctrl, 32 Left Alt, 64 Right Alt, 128 AltGr.
-EMSCRIPTEN_KEEPALIVE const char* qolt_key_for(const char* key, const char* code, int flags, int stick) {
-  qolt::DomKey k;
-  k.key = key ? key : "";
-  k.code = code ? code : "";
-  k.shift = (flags & 4) != 0;
-  k.left_ctrl = (flags & 8) != 0;
-  k.right_ctrl = (flags & 16) != 0;
-  k.left_alt = (flags & 32) != 0;
-  k.right_alt = (flags & 64) != 0;
-  k.alt_graph = (flags & 128) != 0;
-  const std::string out = qolt::key_for_dom_key(k, stick != 0);
-  std::string& text = qolt::hooked().text;
-  text.clear();
-  for (unsigned char c : out) {
-    char hex[4];
-    std::snprintf(hex, sizeof hex, "%02x", c);
-    if (!text.empty()) text += ' ';
-    text += hex;
-  }
-  return text.c_str();
-}
-
-// The page options a query gives, with the count of warnings:
-// {"speed":2,"mute":false,"joystick":true,"aspect":true,"warnings":0}.
-EMSCRIPTEN_KEEPALIVE const char* qolt_options_json(const char* query) {
-  const qolt::WebOptions o = qolt::parse_web_options(query ? query : "");
-  std::string& text = qolt::hooked().text;
-  char speed[32];
-  std::snprintf(speed, sizeof speed, "%.17g", o.speed);
-  text = std::string("{\"speed\":") + speed + ",\"mute\":" + (o.mute ? "true" : "false") +
-         ",\"joystick\":" + (o.joystick ? "true" : "false") + ",\"aspect\":" + (o.aspect ? "true" : "false") +
-         ",\"warnings\":" + std::to_string(o.warnings.size()) + "}";
-  return text.c_str();
 }
 
 }  // extern "C"

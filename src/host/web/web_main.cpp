@@ -9,29 +9,28 @@
 #include "game/game.hpp"
 #include "host/recording.hpp"
 #include "host/web/page.hpp"
-#include "host/web/web_hooks.hpp"
-#include "host/web/web_host.hpp"
-#include "host/web/web_options.hpp"
-#include "platform/errors.hpp"
+#include "host/realtime_host.hpp"
 #include "host/run_game.hpp"
+#include "host/web/page_options.hpp"
+#include "host/web/page_services.hpp"
+#include "host/web/web_hooks.hpp"
 #include "platform/pc.hpp"
 
 namespace {
-
 
 // Hands the page its turns until a key or click arrives.
 void wait_for_attention() {
   qolt::page::take_attention();
   while (!qolt::page::take_attention()) qolt::page::sleep_ms(50);
-  qolt::page::KeyEvent e;
-  while (qolt::page::next_key_event(e)) {
+  qolt::page::PageEvent e;
+  while (qolt::page::next_event(e)) {
   }
 }
 
 }  // namespace
 
 int main() {
-  const qolt::WebOptions options = qolt::parse_web_options(qolt::page::query());
+  const qolt::PageOptions options = qolt::parse_page_options(qolt::page::query());
   qolt::page::init(options.mute, options.aspect, options.joystick, options.record);
   std::string warnings;
   for (const std::string& w : options.warnings) {
@@ -45,7 +44,10 @@ int main() {
   for (;;) {
     int status = 0;
     try {
-      qolt::WebHost host(options);
+      qolt::PageServices services(options.joystick);
+      qolt::RealtimeOptions host_options;
+      host_options.mute = options.mute;
+      host_options.joystick = options.joystick;
       qolt::PcConfig config;
       config.speed = options.speed;
       config.start_time_of_day = qolt::page::time_of_day();
@@ -53,9 +55,10 @@ int main() {
         qolt::set_hooked_recording(nullptr);
         recording = std::make_unique<qolt::TextRecorder>();
         recording->start(config.start_time_of_day, config.speed);
-        host.set_recorder(recording.get());
+        host_options.recorder = recording.get();
         qolt::set_hooked_recording(recording.get());
       }
+      qolt::RealtimeHost host(services, host_options);
       qolt::Pc pc(host, config);
       qolt::Game game(pc);
       qolt::set_hooked_game(&game, &host);

@@ -1,6 +1,6 @@
-#include "host/web/web_options.hpp"
+#include "host/web/page_options.hpp"
 
-#include <cstdlib>
+#include "host/script_words.hpp"
 
 namespace qolt {
 
@@ -47,8 +47,8 @@ bool read_switch(const std::string& name, const std::string& value, bool given_a
 
 }  // namespace
 
-WebOptions parse_web_options(std::string_view query) {
-  WebOptions o;
+PageOptions parse_page_options(std::string_view query) {
+  PageOptions o;
   if (!query.empty() && query.front() == '?') query.remove_prefix(1);
   while (!query.empty()) {
     const std::size_t amp = query.find('&');
@@ -60,12 +60,8 @@ WebOptions parse_web_options(std::string_view query) {
     const std::string name = unescape(part.substr(0, eq));
     const std::string value = alone ? std::string{} : unescape(part.substr(eq + 1));
     if (name == "speed") {
-      char* end = nullptr;
-      const double v = std::strtod(value.c_str(), &end);
-      if (!value.empty() && end && *end == '\0' && v >= 0.01 && v <= 1000) {
-        o.speed = v;
-      } else {
-        o.warnings.push_back("speed needs a factor from 0.01 to 1000, not '" + value + "'; running at 1");
+      if (!parse_speed(value, o.speed)) {
+        o.warnings.push_back("speed needs a factor from " + speed_range_text() + ", not '" + value + "'; running at 1");
       }
     } else if (name == "mute") {
       read_switch(name, value, alone, o.mute, o.warnings);

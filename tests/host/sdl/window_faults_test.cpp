@@ -21,7 +21,7 @@
 #include "support/sdl_events.hpp"
 #include "game/game.hpp"
 #include "host/run_game.hpp"
-#include "host/sdl/sdl_host_impl.hpp"
+#include "support/window_host.hpp"
 #include "host/stick.hpp"
 #include "platform/input.hpp"
 #include "platform/pc.hpp"
@@ -42,11 +42,11 @@ void push_quit() {
   ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
 }
 
-std::unique_ptr<SdlHost> open_window() {
+std::unique_ptr<testing::WindowHost> open_window() {
   setenv("SDL_VIDEODRIVER", "dummy", 1);
   setenv("SDL_AUDIODRIVER", "dummy", 1);
   std::string error;
-  std::unique_ptr<SdlHost> host = SdlHost::create(SdlOptions{}, &error);
+  std::unique_ptr<testing::WindowHost> host = testing::WindowHost::open(SdlOptions{}, &error);
   EXPECT_TRUE(host) << error;
   return host;
 }
@@ -65,7 +65,7 @@ PcConfig short_title() {
 // after the sync it can look at what the host handed the PC.
 class Player final : public Host {
  public:
-  explicit Player(SdlHost& window) : window_(window) {}
+  explicit Player(testing::WindowHost& window) : window_(window) {}
 
   std::function<void(Nanos)> before_sync;
   std::function<void(Nanos)> after_sync;
@@ -92,7 +92,7 @@ class Player final : public Host {
   void error_stop(Pc&, const std::string& message) override { ADD_FAILURE() << "error stop: " << message; }
 
  private:
-  SdlHost& window_;
+  testing::WindowHost& window_;
   bool gave_up_ = false;
 };
 
@@ -103,7 +103,7 @@ constexpr std::uint64_t phase_update = 3;
 constexpr std::uint64_t play_update = 4;
 
 TEST(SdlHostFaults, AGamepadUnpluggedDuringAJumpReadsCentredAndTheGameGoesOn) {
-  std::unique_ptr<SdlHost> window = open_window();
+  std::unique_ptr<testing::WindowHost> window = open_window();
   ASSERT_TRUE(window);
   Player player(*window);
   Pc pc(player, short_title());
@@ -121,6 +121,7 @@ TEST(SdlHostFaults, AGamepadUnpluggedDuringAJumpReadsCentredAndTheGameGoesOn) {
   SDL_Joystick* pad = nullptr;
   int pad_index = -1;
   bool space_typed = false, pushed = false, unplugged = false, release_seen = false, quit_sent = false;
+  Nanos unplugged_at = -1;
 
   player.at_trace_point = [&] {
     const GameState& s = game.s;
@@ -157,17 +158,20 @@ TEST(SdlHostFaults, AGamepadUnpluggedDuringAJumpReadsCentredAndTheGameGoesOn) {
       SDL_JoystickDetachVirtual(pad_index);
       pad_index = -1;
       unplugged = true;
+      unplugged_at = now;
     }
     if (landed_at >= 0 && !quit_sent && now >= landed_at + 2500 * ms) {
       push_quit();
       quit_sent = true;
     }
   };
-  player.after_sync = [&](Nanos) {
-    if (!unplugged || release_seen) return;
-    // The very sync that took in the unplugging: everything the pad held is let go, and the
-    // PC still has its joystick (the keyboard stick), centred.
+  player.after_sync = [&](Nanos now) {
+    if (!unplugged || release_seen || window->stick().button(1)) return;
+    // The sync that took in the unplugging, within one burst of the machine ahead of real
+    // time: everything the pad held is let go, and the PC still has its joystick (the
+    // keyboard stick), centred.
     release_seen = true;
+    EXPECT_LE(now - unplugged_at, Pacer::lead_limit + RealtimeHost::pump_interval + RealtimeHost::sync_interval);
     released = samples.size();
     EXPECT_EQ(window->stick().x(), stick_centre);
     EXPECT_EQ(window->stick().y(), stick_centre);
@@ -225,7 +229,7 @@ long long heap_in_use() {
 }
 
 TEST(SdlHostFaults, AKeyHeldDownForMinutesKeepsTheKeyBufferBounded) {
-  std::unique_ptr<SdlHost> window = open_window();
+  std::unique_ptr<testing::WindowHost> window = open_window();
   ASSERT_TRUE(window);
   Player player(*window);
   Pc pc(player, short_title());
@@ -239,7 +243,7 @@ TEST(SdlHostFaults, AKeyHeldDownForMinutesKeepsTheKeyBufferBounded) {
   int sent = 0;
   bool pressed = false, released = false, space_typed = false, quit_sent = false;
   bool menu_came_early = false, grew_in_menu = false;
-  int syncs_leaving_events = 0;
+  int most_waiting = 0;  // key and text events left in SDL's queue after a sync
   std::size_t most_keys = 0;
   std::size_t keys_at_menu = 0, keys_before = 0;
   long long heap_early = -1, heap_late = -1;
@@ -273,8 +277,10 @@ TEST(SdlHostFaults, AKeyHeldDownForMinutesKeepsTheKeyBufferBounded) {
     }
   };
   player.after_sync = [&](Nanos) {
-    // Every key event waiting has been taken in: SDL's queue does not fill up.
-    if (SDL_HasEvents(SDL_KEYDOWN, SDL_TEXTINPUT)) ++syncs_leaving_events;
+    // SDL's queue does not fill up: the host takes in what waits whenever real time has moved
+    // on, so at most the events of one burst of the machine's syncs wait there.
+    SDL_Event waiting[512];
+    most_waiting = std::max(most_waiting, SDL_PeepEvents(waiting, 512, SDL_PEEKEVENT, SDL_KEYDOWN, SDL_TEXTINPUT));
     const std::size_t keys = pc.keyboard().size();
     most_keys = std::max(most_keys, keys);
     if (game.world_updates == menu_update && !space_typed) {
@@ -292,7 +298,8 @@ TEST(SdlHostFaults, AKeyHeldDownForMinutesKeepsTheKeyBufferBounded) {
   EXPECT_TRUE(space_typed);
   EXPECT_TRUE(quit_sent);
 
-  EXPECT_EQ(syncs_leaving_events, 0);
+  constexpr Nanos burst = Pacer::lead_limit + RealtimeHost::pump_interval;
+  EXPECT_LE(most_waiting, 2 * repeats_per_sync * (burst / RealtimeHost::sync_interval + 1));
   EXPECT_EQ(most_keys, KeyBuffer::capacity);  // filled, and never beyond
   EXPECT_EQ(keys_at_menu, KeyBuffer::capacity);
   EXPECT_FALSE(grew_in_menu) << "keys kept coming after the key was let go";

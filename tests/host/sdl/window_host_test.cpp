@@ -1,5 +1,5 @@
-// The window host: keys into the key buffer, the stick the PC sees, pacing, the speaker's
-// samples, crisp scaling, and the host under SDL's dummy video and audio drivers (window
+// The window host: keys as the window sees them, the speaker's samples, and the host under
+// SDL's dummy video and audio drivers (the picture shown, keys and pads handed over, the window
 // closed, no display, no audio device, the error stop).
 #if QOLT_HAVE_SDL
 #include <gtest/gtest.h>
@@ -13,28 +13,37 @@
 #include <thread>
 #include <vector>
 
-#include "support/sdl_events.hpp"
+#include "host/picture.hpp"
 #include "host/sdl/host_clock.hpp"
-#include "host/sdl/keymap.hpp"
-#include "host/pacing.hpp"
-#include "host/scaler.hpp"
-#include "host/sdl/sdl_host_impl.hpp"
+#include "host/sdl/sdl_keys.hpp"
 #include "host/sdl/square_synth.hpp"
-#include "host/stick.hpp"
 #include "platform/errors.hpp"
 #include "platform/pc.hpp"
+#include "support/sdl_events.hpp"
+#include "support/window_host.hpp"
 
 namespace qolt {
 namespace {
 
 using testing::push_key;
 using testing::push_text;
+using testing::WindowHost;
 
 constexpr Nanos ms = 1'000'000;
 
 std::string scan(int code) { return std::string{'\0', static_cast<char>(code)}; }
 
 // --- Keys ---
+
+// What a press of `key` with modifiers `mod` gives the key buffer, as the window sees it.
+KeyPress press(SDL_Keycode key, Uint16 mod, bool stick) {
+  SDL_KeyboardEvent e{};
+  e.type = SDL_KEYDOWN;
+  e.keysym.sym = key;
+  e.keysym.scancode = SDL_GetScancodeFromKey(key);
+  e.keysym.mod = mod;
+  return key_for_stroke(stroke_for_sdl_key(e), stick);
+}
 
 TEST(SdlKeys, KeysWithoutCharactersGiveNulAndTheirScanCode) {
   struct Case {
@@ -60,7 +69,7 @@ TEST(SdlKeys, KeysWithoutCharactersGiveNulAndTheirScanCode) {
       {SDLK_KP_PERIOD, 0, scan(0x53)},   {SDLK_KP_5, 0, ""},
   };
   for (const Case& c : cases) {
-    const KeyPress p = key_for_keydown(c.key, c.mod, true);
+    const KeyPress p = press(c.key, c.mod, true);
     EXPECT_EQ(p.key, c.expected) << SDL_GetKeyName(c.key) << " mod " << c.mod;
     EXPECT_TRUE(p.swallow_text) << SDL_GetKeyName(c.key);
   }
@@ -102,153 +111,10 @@ TEST(SdlKeys, CharacterKeysComeFromTheTextEventExceptWithCtrlAltOrTheStickButton
       {SDLK_LCTRL, KMOD_LCTRL, true, "", false},
   };
   for (const Case& c : cases) {
-    const KeyPress p = key_for_keydown(c.key, c.mod, c.stick);
+    const KeyPress p = press(c.key, c.mod, c.stick);
     EXPECT_EQ(p.key, c.expected) << SDL_GetKeyName(c.key) << " mod " << c.mod << " stick " << c.stick;
     EXPECT_EQ(p.swallow_text, c.swallow) << SDL_GetKeyName(c.key) << " mod " << c.mod;
   }
-}
-
-TEST(SdlKeys, TextEventsGiveOnePcCharacterPerCharacter) {
-  using Keys = std::vector<std::string>;
-  EXPECT_EQ(keys_for_text("q"), Keys{"q"});
-  EXPECT_EQ(keys_for_text("8 "), (Keys{"8", " "}));
-  EXPECT_EQ(keys_for_text("\xc3\xa9"), Keys{"\x82"});          // é
-  EXPECT_EQ(keys_for_text("\xc3\x9c"), Keys{"\x9a"});          // Ü
-  EXPECT_EQ(keys_for_text("\xc2\xbd"), Keys{"\xab"});          // ½
-  EXPECT_EQ(keys_for_text("\xe2\x82\xac"), Keys{});            // € is not a PC character
-  EXPECT_EQ(keys_for_text("a\xff" "b"), (Keys{"a", "b"}));     // a stray byte is skipped
-  EXPECT_EQ(keys_for_text("a\xc3"), Keys{"a"});                // a character cut short
-  EXPECT_EQ(cp437_of(U'\u2588'), 0xDB);
-  EXPECT_EQ(cp437_of(U'\u00A0'), 0xFF);
-  EXPECT_EQ(cp437_of(U'\t'), 0);
-}
-
-// --- The stick ---
-
-TEST(SdlStick, GamepadAxesReadCentredAtRestAndFarOutsideTheBandWhenPushed) {
-  struct Case {
-    int value;
-    int low, high;  // the reading lies in low..high
-  };
-  const Case cases[] = {
-      {0, 75, 75},           {3000, 75, 75},      {-8000, 75, 75},  // where let-go sticks rest
-      {-9000, 0, 64},        {9000, 86, 255},                        // beyond: the game moves
-      {-32768, 0, 0},        {32767, 255, 255},                      // fully out
-      {-20000, 1, 49},       {20000, 100, 254},
-  };
-  for (const Case& c : cases) {
-    const int r = reading_for_pad_axis(c.value);
-    EXPECT_GE(r, c.low) << c.value;
-    EXPECT_LE(r, c.high) << c.value;
-  }
-  EXPECT_TRUE(stick_centre >= 50 && stick_centre <= 99);
-  int previous = reading_for_pad_axis(-32768);
-  for (int v = -32768; v <= 32767; v += 97) {
-    const int r = reading_for_pad_axis(v);
-    EXPECT_GE(r, previous) << v;
-    previous = r;
-  }
-}
-
-TEST(SdlStick, PadButtonsAndDpad) {
-  PadControls c;
-  c.left_x = 32767;
-  c.dpad_left = true;
-  c.south = true;
-  PadReading r = pad_reading(c);
-  EXPECT_EQ(r.x, stick_pad_low);  // the D-pad wins over the stick
-  EXPECT_EQ(r.y, stick_centre);
-  EXPECT_TRUE(r.jump);
-  EXPECT_FALSE(r.run);
-  c = PadControls{};
-  c.dpad_up = true;
-  c.west = true;
-  r = pad_reading(c);
-  EXPECT_EQ(r.y, stick_pad_low);
-  EXPECT_TRUE(r.run);
-  EXPECT_FALSE(r.jump);
-  c = PadControls{};
-  c.right_shoulder = true;
-  c.dpad_left = c.dpad_right = true;  // both ways at once: neither
-  r = pad_reading(c);
-  EXPECT_TRUE(r.jump);
-  EXPECT_EQ(r.x, stick_centre);
-}
-
-TEST(SdlStick, KeyboardStickAndGamepadsCombine) {
-  StickState s;
-  EXPECT_EQ(s.x(), stick_centre);
-  EXPECT_EQ(s.y(), stick_centre);
-  s.set_arrow(StickState::Arrow::left, true);
-  EXPECT_EQ(s.x(), stick_key_low);
-  s.set_arrow(StickState::Arrow::right, true);  // the arrow pressed last wins
-  EXPECT_EQ(s.x(), stick_key_high);
-  s.set_arrow(StickState::Arrow::right, false);  // back to the one still held
-  EXPECT_EQ(s.x(), stick_key_low);
-  s.set_arrow(StickState::Arrow::left, false);
-  EXPECT_EQ(s.x(), stick_centre);
-  s.set_arrow(StickState::Arrow::down, true);
-  EXPECT_EQ(s.y(), stick_key_high);
-  EXPECT_FALSE(stick_key_low >= 50 && stick_key_low <= 99);
-  EXPECT_FALSE(stick_key_high >= 50 && stick_key_high <= 99);
-
-  // Either key of a button holds it; it is up when both are let go.
-  s.set_key_button(StickState::KeyButton::left_ctrl, true);
-  s.set_key_button(StickState::KeyButton::z, true);
-  s.set_key_button(StickState::KeyButton::left_ctrl, false);
-  EXPECT_TRUE(s.button(0));
-  EXPECT_FALSE(s.button(1));
-  s.set_key_button(StickState::KeyButton::z, false);
-  EXPECT_FALSE(s.button(0));
-  s.set_key_button(StickState::KeyButton::x, true);
-  EXPECT_TRUE(s.button(1));
-  s.release_keys();
-  EXPECT_FALSE(s.button(1));
-  EXPECT_EQ(s.y(), stick_centre);
-
-  // Two pads: the one pushed furthest moves the stick; the keys win over both.
-  s.set_pad(1, PadReading{60, 75, false, false});
-  s.set_pad(2, PadReading{255, 75, false, true});
-  EXPECT_EQ(s.x(), 255);
-  EXPECT_TRUE(s.button(1));
-  s.set_arrow(StickState::Arrow::left, true);
-  EXPECT_EQ(s.x(), stick_key_low);
-  s.set_arrow(StickState::Arrow::left, false);
-  // An unplugged pad lets go of everything it held.
-  s.remove_pad(2);
-  EXPECT_EQ(s.x(), 60);
-  EXPECT_FALSE(s.button(1));
-  s.remove_pad(1);
-  EXPECT_EQ(s.x(), stick_centre);
-}
-
-// --- Pacing ---
-
-TEST(SdlPacing, SleepsWhenAFrameAheadAndForgivesStalls) {
-  Pacer p;
-  EXPECT_EQ(p.step(5 * ms, 1000 * ms), 0);  // the first sync sets the base pair
-  EXPECT_EQ(p.offset(), 5 * ms - 1000 * ms);
-  EXPECT_EQ(p.step(15 * ms, 1000 * ms), 0);        // 10 ms ahead: go on
-  EXPECT_EQ(p.step(30 * ms, 1000 * ms), 25 * ms);  // 25 ms ahead: sleep that long
-  EXPECT_EQ(p.step(30 * ms, 1200 * ms), 0);        // 170 ms behind: catch up by running
-  EXPECT_EQ(p.stalls(), 0);
-  EXPECT_EQ(p.step(40 * ms, 1500 * ms), 0);        // 460 ms behind: a stall, forgiven
-  EXPECT_EQ(p.stalls(), 1);
-  EXPECT_EQ(p.lead(40 * ms, 1500 * ms), 0);
-  EXPECT_EQ(p.step(60 * ms, 1500 * ms), 20 * ms);  // and in step from there
-}
-
-TEST(SdlPacing, FramesAtMostOncePerRefreshWithoutCatchUpBursts) {
-  FrameClock f(16 * ms);
-  EXPECT_TRUE(f.due(0));
-  f.shown(0);
-  EXPECT_FALSE(f.due(10 * ms));
-  EXPECT_EQ(f.until_due(10 * ms), 6 * ms);
-  EXPECT_TRUE(f.due(17 * ms));
-  f.shown(17 * ms);  // a little late: the rhythm holds
-  EXPECT_EQ(f.until_due(17 * ms), 15 * ms);
-  f.shown(500 * ms);  // after a long pause: a fresh rhythm, not a burst
-  EXPECT_FALSE(f.due(510 * ms));
 }
 
 // --- The speaker's samples ---
@@ -312,76 +178,6 @@ TEST(SdlSound, JoinedTonesDoNotDipAndPassedEntriesAreTrimmed) {
   EXPECT_EQ(late.pending(), 0u);
 }
 
-// --- Scaling ---
-
-TEST(SdlScaling, PictureFillsTheWindowAt4To3WithBlackBars) {
-  struct Case {
-    int w, h;
-    bool aspect;
-    SDL_Rect expected;
-  };
-  const Case cases[] = {
-      {960, 720, true, {0, 0, 960, 720}},      // --scale 3
-      {960, 600, false, {0, 0, 960, 600}},     // --scale 3 --no-aspect
-      {1920, 1080, true, {240, 0, 1440, 1080}},  // bars left and right
-      {1000, 1000, true, {0, 125, 1000, 750}},   // bars above and below
-      {1920, 1080, false, {96, 0, 1728, 1080}},
-  };
-  for (const Case& c : cases) {
-    const SDL_Rect r = picture_rect(c.w, c.h, c.aspect);
-    EXPECT_EQ(r.x, c.expected.x) << c.w << "x" << c.h;
-    EXPECT_EQ(r.y, c.expected.y) << c.w << "x" << c.h;
-    EXPECT_EQ(r.w, c.expected.w) << c.w << "x" << c.h;
-    EXPECT_EQ(r.h, c.expected.h) << c.w << "x" << c.h;
-  }
-}
-
-TEST(SdlScaling, PixelsStaySharpBlocksAndOnlySeamsBlend) {
-  // Whole multiples: plain blocks.
-  ScaleMap m = make_scale_map(320, 960);
-  for (int x = 0; x < 960; ++x) {
-    ASSERT_EQ(m.share[static_cast<std::size_t>(x)], 0) << x;
-    ASSERT_EQ(m.first[static_cast<std::size_t>(x)], x / 3) << x;
-  }
-  // The 4:3 stretch, 200 rows to 720: every row is 3.6 rows tall, as sharp rows and the
-  // parts of the blended rows on its seams; no two blended rows follow each other.
-  m = make_scale_map(200, 720);
-  std::vector<double> weight(200, 0.0);
-  std::vector<int> sharp(200, 0);
-  for (std::size_t y = 0; y < 720; ++y) {
-    const auto a = static_cast<std::size_t>(m.first[y]);
-    if (m.share[y] == 0) {
-      ++sharp[a];
-      weight[a] += 1.0;
-      continue;
-    }
-    EXPECT_EQ(m.second[y], m.first[y] + 1) << y;
-    EXPECT_EQ(m.share[y - 1], 0) << y;
-    weight[a] += 1.0 - m.share[y] / 256.0;
-    weight[a + 1] += m.share[y] / 256.0;
-  }
-  for (std::size_t r = 0; r < 200; ++r) {
-    EXPECT_NEAR(weight[r], 3.6, 0.01) << r;
-    EXPECT_GE(sharp[r], 2) << r;
-  }
-
-  // A picture of one white pixel on black: the block is white through, its seams grey.
-  std::vector<std::uint32_t> src(4 * 4, 0xFF000000u);
-  src[1 * 4 + 1] = 0xFFFFFFFFu;
-  std::vector<std::uint32_t> dst(12 * 14, 0);
-  PictureScaler scaler;
-  scaler.scale(src.data(), 4, 4, dst.data(), 12, 12, 14);
-  int white = 0, grey = 0;
-  for (std::uint32_t p : dst) {
-    EXPECT_EQ(p >> 24, 0xFFu);  // opaque
-    if (p == 0xFFFFFFFFu) ++white;
-    else if (p != 0xFF000000u) ++grey;
-  }
-  EXPECT_EQ(white, 3 * 3);  // 3 columns, and 3 of the 3.5 rows
-  EXPECT_GT(grey, 0);
-  EXPECT_LE(grey, 2 * 3);
-}
-
 // --- The host under SDL's dummy drivers ---
 
 struct DummyDrivers {
@@ -391,9 +187,16 @@ struct DummyDrivers {
   }
 };
 
-std::unique_ptr<SdlHost> open_host(SdlOptions options = {}) {
+// Syncs once real time has moved on: the host takes in events only then (within one burst of
+// the machine, running far ahead of real time, nothing new can have come).
+Nanos sync_later(Host& host, Pc& pc, Nanos now) {
+  std::this_thread::sleep_for(std::chrono::nanoseconds(2 * RealtimeHost::pump_interval));
+  return host.sync(pc, now);
+}
+
+std::unique_ptr<WindowHost> open_host(SdlOptions options = {}) {
   std::string error;
-  auto host = SdlHost::create(options, &error);
+  auto host = WindowHost::open(options, &error);
   EXPECT_TRUE(host) << error;
   return host;
 }
@@ -446,13 +249,16 @@ TEST(SdlHostDummy, ShowsTheScreenThroughThePaletteAndFollowsItsChanges) {
     SDL_GetRGB(static_cast<const Uint32*>(s->pixels)[wy * (s->pitch / 4) + wx], s->format, &r, &g, &b);
     return (r << 16) | (g << 8) | b;
   };
-  ASSERT_TRUE(host->window().present(screen));
+  Picture picture(PixelOrder::xrgb);
+  ASSERT_TRUE(host->window().present(picture, picture.update(screen), true));
   EXPECT_EQ(shown(10, 20), (255 << 16) | (130 << 8) | 4);  // 6-bit levels to 8: (v << 2) | (v >> 4)
   EXPECT_EQ(shown(300, 190), 0xFFFFFF);
   EXPECT_EQ(shown(11, 20), 0);
-  EXPECT_FALSE(host->window().present(screen));  // nothing changed: nothing drawn
-  pc.set_palette(4, 63 << 8);                    // a palette change alone shows at once
-  ASSERT_TRUE(host->window().present(screen));
+  pc.set_palette(4, 63 << 8);  // a palette change alone: only the row that shows colour 4 is drawn
+  const RowBand changed = picture.update(screen);
+  EXPECT_EQ(changed.first, 20);
+  EXPECT_EQ(changed.last, 21);
+  ASSERT_TRUE(host->window().present(picture, changed, false));
   EXPECT_EQ(shown(10, 20), 0x00FF00);
   EXPECT_EQ(shown(300, 190), 0xFFFFFF);  // the rows that did not change stay as they were
 }
@@ -462,7 +268,7 @@ TEST(SdlHostDummy, PresentsACentredJoystickAndHandsOverKeysAndButtons) {
   auto host = open_host();
   ASSERT_TRUE(host);
   Pc pc(*host, PcConfig{});
-  EXPECT_EQ(host->sync(pc, 0), SdlHost::sync_interval);
+  EXPECT_EQ(host->sync(pc, 0), WindowHost::sync_interval);
   ASSERT_TRUE(pc.joystick().attached());
   EXPECT_EQ(pc.joystick().measure(0, 0), stick_centre);
   EXPECT_EQ(pc.joystick().measure(1, 0), stick_centre);
@@ -476,7 +282,7 @@ TEST(SdlHostDummy, PresentsACentredJoystickAndHandsOverKeysAndButtons) {
   // the same key and is not doubled.
   push_key(SDL_KEYDOWN, SDLK_6, SDL_SCANCODE_6, KMOD_LCTRL);
   push_text("6");
-  host->sync(pc, 2 * ms);
+  sync_later(*host, pc, 2 * ms);
   EXPECT_EQ(pc.joystick().measure(0, 2 * ms), stick_key_low);
   EXPECT_TRUE(pc.joystick().read_live(0, 2 * ms));   // button A (run)
   EXPECT_FALSE(pc.joystick().read_live(2, 2 * ms));  // button B (jump)
@@ -489,13 +295,13 @@ TEST(SdlHostDummy, PresentsACentredJoystickAndHandsOverKeysAndButtons) {
   push_key(SDL_KEYUP, SDLK_LCTRL, SDL_SCANCODE_LCTRL);
   push_key(SDL_KEYDOWN, SDLK_x, SDL_SCANCODE_X);
   push_text("x");
-  host->sync(pc, 4 * ms);
+  sync_later(*host, pc, 4 * ms);
   EXPECT_EQ(pc.joystick().measure(0, 4 * ms), stick_centre);
   EXPECT_FALSE(pc.joystick().read_live(0, 4 * ms));
   EXPECT_TRUE(pc.joystick().read_live(2, 4 * ms));
   // F11 is the window's: it never reaches the game.
   push_key(SDL_KEYDOWN, SDLK_F11, SDL_SCANCODE_F11);
-  host->sync(pc, 6 * ms);
+  sync_later(*host, pc, 6 * ms);
   EXPECT_EQ(pc.keyboard().pop(), "x");
   EXPECT_EQ(pc.keyboard().pop(), "");
 }
@@ -510,12 +316,12 @@ TEST(SdlHostDummy, GamepadsCanBePluggedInAndPulledOutWhileTheGameRuns) {
   int index = -1;
   SDL_Joystick* pad = nullptr;
   testing::attach_virtual_pad(index, pad);
-  host->sync(pc, 2 * ms);  // plugged in
+  sync_later(*host, pc, 2 * ms);  // plugged in
   ASSERT_TRUE(SDL_IsGameController(index));
 
   SDL_JoystickSetVirtualAxis(pad, SDL_CONTROLLER_AXIS_LEFTX, 32767);
   SDL_JoystickSetVirtualButton(pad, SDL_CONTROLLER_BUTTON_A, 1);  // south: jump
-  host->sync(pc, 4 * ms);
+  sync_later(*host, pc, 4 * ms);
   EXPECT_EQ(pc.joystick().measure(0, 4 * ms), stick_pad_high);
   EXPECT_EQ(pc.joystick().measure(1, 4 * ms), stick_centre);
   EXPECT_TRUE(pc.joystick().read_live(2, 4 * ms));
@@ -525,7 +331,7 @@ TEST(SdlHostDummy, GamepadsCanBePluggedInAndPulledOutWhileTheGameRuns) {
   SDL_JoystickSetVirtualButton(pad, SDL_CONTROLLER_BUTTON_A, 0);
   SDL_JoystickSetVirtualButton(pad, SDL_CONTROLLER_BUTTON_X, 1);           // west: run
   SDL_JoystickSetVirtualButton(pad, SDL_CONTROLLER_BUTTON_DPAD_UP, 1);
-  host->sync(pc, 6 * ms);
+  sync_later(*host, pc, 6 * ms);
   EXPECT_EQ(pc.joystick().measure(0, 6 * ms), stick_centre);
   EXPECT_EQ(pc.joystick().measure(1, 6 * ms), stick_pad_low);
   EXPECT_TRUE(pc.joystick().read_live(0, 6 * ms));
@@ -534,7 +340,7 @@ TEST(SdlHostDummy, GamepadsCanBePluggedInAndPulledOutWhileTheGameRuns) {
   // Pulled out with the button held and the stick pushed: centred, buttons up, still attached.
   SDL_JoystickClose(pad);
   SDL_JoystickDetachVirtual(index);
-  host->sync(pc, 8 * ms);
+  sync_later(*host, pc, 8 * ms);
   EXPECT_TRUE(pc.joystick().attached());
   EXPECT_EQ(pc.joystick().measure(1, 8 * ms), stick_centre);
   EXPECT_FALSE(pc.joystick().read_live(0, 8 * ms));

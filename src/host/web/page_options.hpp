@@ -6,7 +6,7 @@
 
 namespace qolt {
 
-struct WebOptions {
+struct PageOptions {
   double speed = 1.0;     // the emulated PC runs this many times as fast
   bool mute = false;      // no sound (the timing stays the same)
   bool joystick = true;   // false: no joystick at all (neither gamepad nor keyboard stick)
@@ -17,6 +17,6 @@ struct WebOptions {
 };
 
 // Reads the query part of the page's address ("?speed=2&mute", with or without the "?").
-WebOptions parse_web_options(std::string_view query);
+PageOptions parse_page_options(std::string_view query);
 
 }  // namespace qolt

@@ -1,0 +1,60 @@
+#pragma once
+// The emulated screen as today's displays take it: 32-bit colour pixels through the current
+// palette, kept up to date row by row, so that a host converts and hands over only the rows
+// that changed. Shared by the window and the page.
+#include <cstdint>
+#include <vector>
+
+#include "host/scaler.hpp"
+#include "platform/screen.hpp"
+
+namespace qolt {
+
+// The 8-bit level shown for a 6-bit palette level: 0 stays 0 and 63 becomes 255.
+constexpr std::uint8_t level_8bit(std::uint8_t level6) {
+  return static_cast<std::uint8_t>((level6 << 2) | (level6 >> 4));
+}
+
+// How a colour pixel lies in its 32 bits.
+enum class PixelOrder {
+  xrgb,        // 0xFFRRGGBB as a number (SDL's ARGB8888)
+  rgba_bytes,  // the bytes R, G, B, A in memory order (a canvas's ImageData)
+};
+
+// A palette colour as a pixel of that order.
+std::uint32_t pixel_of(const Rgb6& colour, PixelOrder order);
+
+class Picture {
+ public:
+  explicit Picture(PixelOrder order) : order_(order) {}
+
+  // Brings the picture up to date with the screen and returns the rows that changed since the
+  // last update (empty: the very same picture). The first update and a change of mode or size
+  // convert everything; a palette change converts every row and tells those whose colours
+  // changed; otherwise only rows whose palette indices changed are converted.
+  RowBand update(const Screen& screen);
+
+  const std::uint32_t* pixels() const { return pixels_.data(); }
+  const std::uint32_t* row(int y) const { return pixels_.data() + static_cast<std::size_t>(y) * width_; }
+  int width() const { return width_; }
+  int height() const { return height_; }
+  // Every pixel shows black.
+  bool all_black() const;
+
+ private:
+  // Converts row `y` of `indices` into the picture; true if its pixels changed.
+  bool convert_row(const std::uint8_t* indices, int y);
+
+  PixelOrder order_;
+  bool ready_ = false;
+  int width_ = 0, height_ = 0;
+  ScreenMode mode_ = ScreenMode::text;
+  std::uint64_t generation_ = 0;
+  Palette palette_{};
+  std::uint32_t colours_[256] = {};
+  std::vector<std::uint8_t> indices_;  // the palette indices last converted
+  std::vector<std::uint32_t> pixels_;
+  IndexedImage text_picture_;          // the text modes' picture, drawn from their cells
+};
+
+}  // namespace qolt

@@ -1,0 +1,205 @@
+#include "host/sdl/sdl_services.hpp"
+
+#include <cstdio>
+#include <cstring>
+
+#include "host/sdl/host_clock.hpp"
+#include "host/sdl/sdl_keys.hpp"
+
+namespace qolt {
+
+std::unique_ptr<SdlServices> SdlServices::open(const SdlOptions& options, std::string* error) {
+  // South is the jump button on every pad, whatever letter it carries.
+  SDL_SetHint(SDL_HINT_GAMECONTROLLER_USE_BUTTON_LABELS, "0");
+  // A pad player is not at the keyboard: the pad plays on when the window has lost the
+  // keyboard focus to a notification or a launcher.
+  SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
+  SDL_SetHint(SDL_HINT_APP_NAME, "QOLT");
+  if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+    if (error) *error = std::string("cannot open a window (") + SDL_GetError() + "); use --headless to run without a display";
+    SDL_Quit();
+    return nullptr;
+  }
+  // Without any display SDL falls back to drivers that show nothing; a window nobody can see
+  // is no use unless asked for by name (as the tests do).
+  const char* driver = SDL_GetCurrentVideoDriver();
+  const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+  if (driver && (!asked || !*asked) &&
+      (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0 || std::strcmp(driver, "evdev") == 0)) {
+    if (error) *error = "cannot open a window (no display found); use --headless to run without a display";
+    SDL_Quit();
+    return nullptr;
+  }
+  std::unique_ptr<SdlServices> s(new SdlServices());
+  std::string why;
+  s->window_ = Window::open(options, &why);
+  if (!s->window_) {
+    if (error) *error = "cannot open a window (" + why + "); use --headless to run without a display";
+    return nullptr;  // the destructor shuts SDL down
+  }
+  if (options.joystick) {
+    // Pads already plugged in arrive as "device added" events, like those plugged in later.
+    if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) {
+      std::fprintf(stderr, "qolt: no gamepads (%s); the keyboard stick still works\n", SDL_GetError());
+    }
+  }
+  if (!options.mute) {
+    s->audio_ = SdlAudio::open(&why);
+    if (!s->audio_) std::fprintf(stderr, "qolt: no audio device (%s); playing silent\n", why.c_str());
+  }
+  SDL_StartTextInput();
+  return s;
+}
+
+SdlServices::~SdlServices() {
+  audio_.reset();
+  for (auto& [id, pad] : pads_) SDL_GameControllerClose(pad.controller);
+  pads_.clear();
+  window_.reset();
+  SDL_Quit();
+}
+
+Nanos SdlServices::now() { return real_now(); }
+
+void SdlServices::wait(Nanos duration) {
+  const Nanos ms = (duration + 999'999) / 1'000'000;
+  SDL_Event e;
+  const bool woken = SDL_WaitEventTimeout(&e, static_cast<int>(ms < 1 ? 1 : ms > 100 ? 100 : ms)) != 0;
+  pumped_ = true;  // SDL has just filled its queue: what else came waits there
+  HostEvent h;
+  if (woken && translate(e, h)) waiting_.push_back(std::move(h));
+}
+
+bool SdlServices::next_event(HostEvent& out) {
+  if (!waiting_.empty()) {
+    out = std::move(waiting_.front());
+    waiting_.pop_front();
+    return true;
+  }
+  // One pump of the window system per round, then SDL's queue is emptied without pumping
+  // again for every event.
+  if (!pumped_) SDL_PumpEvents();
+  pumped_ = true;
+  SDL_Event e;
+  while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
+    if (translate(e, out)) return true;
+  }
+  pumped_ = false;  // the next round pumps again
+  return false;
+}
+
+bool SdlServices::present(const Picture& picture, RowBand changed, bool whole) {
+  return window_->present(picture, changed, whole);
+}
+
+void SdlServices::sound(const SoundEntry& entry) {
+  if (audio_) audio_->sound(entry);
+}
+
+bool SdlServices::translate(const SDL_Event& e, HostEvent& out) {
+  out = HostEvent{};
+  switch (e.type) {
+    case SDL_QUIT:
+      out.kind = HostEvent::Kind::closed;
+      return true;
+    case SDL_WINDOWEVENT:
+      switch (e.window.event) {
+        case SDL_WINDOWEVENT_CLOSE:
+          out.kind = HostEvent::Kind::closed;
+          return true;
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+          out.kind = HostEvent::Kind::focus_lost;
+          return true;
+        case SDL_WINDOWEVENT_DISPLAY_CHANGED:
+          window_->update_refresh();
+          out.kind = HostEvent::Kind::display;
+          return true;
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+        case SDL_WINDOWEVENT_ENTER:
+        case SDL_WINDOWEVENT_LEAVE:
+        case SDL_WINDOWEVENT_TAKE_FOCUS:
+          return false;
+        default:
+          out.kind = HostEvent::Kind::redraw;  // resized, uncovered, restored: draw it again
+          return true;
+      }
+    case SDL_RENDER_TARGETS_RESET:
+    case SDL_RENDER_DEVICE_RESET:
+      window_->textures_lost();
+      out.kind = HostEvent::Kind::redraw;
+      return true;
+    case SDL_KEYDOWN:
+    case SDL_KEYUP:
+      out.kind = HostEvent::Kind::key;
+      out.stroke = stroke_for_sdl_key(e.key);
+      return true;
+    case SDL_TEXTINPUT:
+      out.kind = HostEvent::Kind::text;
+      out.text = e.text.text;
+      return true;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_FINGERDOWN:
+      out.kind = HostEvent::Kind::click;
+      return true;
+    case SDL_CONTROLLERDEVICEADDED:
+    case SDL_CONTROLLERDEVICEREMOVED:
+    case SDL_CONTROLLERAXISMOTION:
+    case SDL_CONTROLLERBUTTONDOWN:
+    case SDL_CONTROLLERBUTTONUP:
+      return translate_gamepad(e, out);
+    default:
+      return false;
+  }
+}
+
+bool SdlServices::translate_gamepad(const SDL_Event& e, HostEvent& out) {
+  if (e.type == SDL_CONTROLLERDEVICEADDED) {
+    SDL_GameController* c = SDL_GameControllerOpen(e.cdevice.which);
+    if (!c) return false;
+    const SDL_JoystickID id = SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(c));
+    if (pads_.count(id)) {
+      SDL_GameControllerClose(c);  // already open: the open above only added a reference
+      return false;
+    }
+    pads_[id].controller = c;
+    out.kind = HostEvent::Kind::pad;
+    out.pad_id = id;
+    return true;
+  }
+  if (e.type == SDL_CONTROLLERDEVICEREMOVED) {
+    auto it = pads_.find(e.cdevice.which);
+    if (it == pads_.end()) return false;
+    SDL_GameControllerClose(it->second.controller);
+    pads_.erase(it);
+    out.kind = HostEvent::Kind::pad_gone;
+    out.pad_id = e.cdevice.which;
+    return true;
+  }
+  const SDL_JoystickID id = e.type == SDL_CONTROLLERAXISMOTION ? e.caxis.which : e.cbutton.which;
+  auto it = pads_.find(id);
+  if (it == pads_.end()) return false;
+  PadControls& c = it->second.controls;
+  if (e.type == SDL_CONTROLLERAXISMOTION) {
+    if (e.caxis.axis == SDL_CONTROLLER_AXIS_LEFTX) c.left_x = e.caxis.value;
+    if (e.caxis.axis == SDL_CONTROLLER_AXIS_LEFTY) c.left_y = e.caxis.value;
+  } else {
+    const bool down = e.type == SDL_CONTROLLERBUTTONDOWN;
+    out.pad_pressed = down;
+    switch (e.cbutton.button) {
+      case SDL_CONTROLLER_BUTTON_A: c.south = down; break;
+      case SDL_CONTROLLER_BUTTON_X: c.west = down; break;
+      case SDL_CONTROLLER_BUTTON_RIGHTSHOULDER: c.right_shoulder = down; break;
+      case SDL_CONTROLLER_BUTTON_DPAD_LEFT: c.dpad_left = down; break;
+      case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: c.dpad_right = down; break;
+      case SDL_CONTROLLER_BUTTON_DPAD_UP: c.dpad_up = down; break;
+      case SDL_CONTROLLER_BUTTON_DPAD_DOWN: c.dpad_down = down; break;
+      default: break;
+    }
+  }
+  out.kind = HostEvent::Kind::pad;
+  out.pad_id = id;
+  out.pad = c;
+  return true;
+}
+
+}  // namespace qolt

@@ -1,0 +1,60 @@
+#pragma once
+// What the real-time host needs, from SDL: the window, the audio device, the keyboard and
+// gamepads, the clock and sleeping. Only translation lives here; the host's logic is shared
+// with the page (src/host/realtime_host.cpp).
+#include <SDL.h>
+
+#include <deque>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "host/host_services.hpp"
+#include "host/sdl/audio.hpp"
+#include "host/sdl/sdl_host.hpp"
+#include "host/sdl/window.hpp"
+
+namespace qolt {
+
+class SdlServices final : public HostServices {
+ public:
+  // Starts SDL's video (and, as asked, gamepads and audio) and opens the window. Returns
+  // nullptr with a one-line reason in `error` when there is no display.
+  static std::unique_ptr<SdlServices> open(const SdlOptions& options, std::string* error);
+  ~SdlServices() override;
+  SdlServices(const SdlServices&) = delete;
+  SdlServices& operator=(const SdlServices&) = delete;
+
+  Nanos now() override;
+  void wait(Nanos duration) override;
+  bool next_event(HostEvent& event) override;
+  bool present(const Picture& picture, RowBand changed, bool whole) override;
+  Nanos frame_period() override { return window_->refresh_period(); }
+  PixelOrder pixel_order() const override { return PixelOrder::xrgb; }
+  void sound(const SoundEntry& entry) override;
+  void toggle_fullscreen() override { window_->toggle_fullscreen(); }
+  void show_status(const std::string&) override {}
+
+  // For tests and tools.
+  Window& window() { return *window_; }
+  SdlAudio* audio() { return audio_.get(); }
+
+ private:
+  struct Gamepad {
+    SDL_GameController* controller = nullptr;
+    PadControls controls;
+  };
+
+  SdlServices() = default;
+  // The host's event for an SDL event; false when it is nothing for the host.
+  bool translate(const SDL_Event& e, HostEvent& out);
+  bool translate_gamepad(const SDL_Event& e, HostEvent& out);
+
+  std::unique_ptr<Window> window_;
+  std::unique_ptr<SdlAudio> audio_;
+  std::map<SDL_JoystickID, Gamepad> pads_;
+  std::deque<HostEvent> waiting_;  // events that woke a wait
+  bool pumped_ = false;            // SDL's queue was filled for this round of next_event
+};
+
+}  // namespace qolt
