@@ -36,6 +36,9 @@ class Pacer {
   int stalls_ = 0;
 };
 
+// One refresh of a display at 60 Hz, for a display that does not tell its rate.
+constexpr Nanos usual_refresh_period = 16'666'667;
+
 // The rhythm of presenting: at most one picture per display refresh.
 class FrameClock {
  public:

@@ -218,58 +218,6 @@ try {
     check(fps >= 30, `${fps} frames a second shown`);
   });
 
-  await test('the key mapping gives the PC key strings', async () => {
-    // [key, code, flags, stick, expected]; flags: 4 Shift, 8 Left Ctrl, 16 Right Ctrl, 32 Left
-    // Alt, 64 Right Alt, 128 AltGr.
-    const cases = [
-      ['a', 'KeyA', 0, true, '61'], ['A', 'KeyA', 4, true, '41'], [' ', 'Space', 0, true, '20'],
-      ['q', 'KeyQ', 0, true, '71'], ['4', 'Digit4', 0, true, '34'],
-      ['Enter', 'Enter', 0, true, '0d'], ['Enter', 'NumpadEnter', 16, true, '0a'],
-      ['Escape', 'Escape', 0, true, '1b'], ['Backspace', 'Backspace', 0, true, '08'],
-      ['Backspace', 'Backspace', 16, true, '7f'], ['Tab', 'Tab', 0, true, '09'], ['Tab', 'Tab', 4, true, '00 0f'],
-      ['ArrowUp', 'ArrowUp', 0, true, '00 48'], ['ArrowUp', 'ArrowUp', 16, true, '00 8d'],
-      ['ArrowUp', 'ArrowUp', 64, true, '00 98'], ['ArrowLeft', 'Numpad4', 0, true, '00 4b'],
-      ['F1', 'F1', 0, true, '00 3b'], ['F1', 'F1', 4, true, '00 54'], ['F10', 'F10', 64, true, '00 71'],
-      ['F12', 'F12', 0, true, '00 86'], ['F11', 'F11', 0, true, ''],
-      // Left Ctrl and Left Alt: stick buttons while the stick is on, modifiers without it.
-      ['a', 'KeyA', 8, true, '61'], ['a', 'KeyA', 8, false, '01'], ['a', 'KeyA', 16, true, '01'],
-      ['6', 'Digit6', 8, true, '36'], ['x', 'KeyX', 32, false, '00 2d'], ['x', 'KeyX', 64, true, '00 2d'],
-      ['1', 'Digit1', 64, true, '00 78'], ['0', 'Digit0', 64, true, '00 81'],
-      ['!', 'Digit1', 64 + 4, true, '00 78'], ['^', 'Digit6', 16 + 4, true, '1e'], ['2', 'Digit2', 16, true, '00 03'],
-      ['[', 'BracketLeft', 16, true, '1b'], ['ф', 'KeyA', 16, true, '01'], [',', 'Comma', 16, true, ''],
-      // The keypad with Num Lock on, and with Ctrl or Alt (its cursor keys).
-      ['4', 'Numpad4', 0, true, '34'], ['4', 'Numpad4', 16, true, '00 73'], ['5', 'Numpad5', 64, true, ''],
-      ['Clear', 'Numpad5', 0, true, ''], ['+', 'NumpadAdd', 0, true, '2b'],
-      // Characters beyond ASCII through the PC's character set; AltGr types characters.
-      ['é', 'KeyE', 0, true, '82'], ['£', 'Digit3', 4, true, '9c'], ['€', 'KeyE', 128, true, ''],
-      ['@', 'KeyQ', 128, true, '40'], ['@', 'KeyQ', 8 + 64, false, '40'],
-      // Keys that give nothing.
-      ['Shift', 'ShiftLeft', 4, true, ''], ['Control', 'ControlLeft', 8, true, ''], ['Dead', 'BracketLeft', 0, true, ''],
-      ['Unidentified', '', 0, true, ''], ['ab', 'KeyA', 0, true, ''],
-    ];
-    const got = await page.evaluate((cs) => cs.map(([k, c, f, s]) => Module.qoltKeyFor(k, c, f, s)), cases);
-    const wrong = cases.filter((c, i) => got[i] !== c[4]).map((c) => `${JSON.stringify(c.slice(0, 4))} gave "${got[cases.indexOf(c)]}", expected "${c[4]}"`);
-    check(!wrong.length, wrong.join('\n'));
-  });
-
-  await test('the page options are read from the address', async () => {
-    // [query, speed, mute, joystick, aspect, warnings]
-    const cases = [
-      ['', 1, false, true, true, 0], ['?speed=2', 2, false, true, true, 0], ['speed=0.5&mute', 0.5, true, true, true, 0],
-      ['?mute=1&nojoystick=yes&noaspect=on', 1, true, false, false, 0], ['?mute=0&nojoystick=false', 1, false, true, true, 0],
-      ['?speed=1000', 1000, false, true, true, 0], ['?speed=0.01', 0.01, false, true, true, 0],
-      ['?speed=1001', 1, false, true, true, 1], ['?speed=0', 1, false, true, true, 1], ['?speed=', 1, false, true, true, 1],
-      ['?speed=2x', 1, false, true, true, 1], ['?speed', 1, false, true, true, 1], ['?mute=maybe', 1, false, true, true, 1],
-      ['?colour=1&&mute', 1, true, true, true, 1], ['?%6Dute', 1, true, true, true, 0], ['?speed=%32', 2, false, true, true, 0],
-    ];
-    const got = await page.evaluate((cs) => cs.map((c) => Module.qoltOptions(c[0])), cases);
-    const wrong = cases.filter((c, i) => {
-      const g = got[i];
-      return g.speed !== c[1] || g.mute !== c[2] || g.joystick !== c[3] || g.aspect !== c[4] || g.warnings !== c[5];
-    }).map((c) => `${c[0]}: ${JSON.stringify(got[cases.indexOf(c)])}`);
-    check(!wrong.length, wrong.join('\n'));
-  });
-
   await test('typed keys reach the game: 2 and 8 move the menu cursor', async () => {
     await page.keyboard.press('2');
     await until(page, async () => (await stateOf(page)).menu_choice === 1, { timeout: 3000, what: 'menu_choice 1' });

@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "host/pacing.hpp"
 #include "host/picture.hpp"
 #include "host/scaler.hpp"
 #include "host/sdl/sdl_host.hpp"
@@ -66,7 +67,7 @@ class Window {
   int surface_w_ = 0, surface_h_ = 0;
   bool aspect_ = true;
   int scale_ = 1;
-  Nanos refresh_period_ = 16'666'667;
+  Nanos refresh_period_ = usual_refresh_period;
 };
 
 }  // namespace qolt

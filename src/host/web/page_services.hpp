@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "host/host_services.hpp"
+#include "host/pacing.hpp"
 #include "host/scaler.hpp"
 #include "host/web/page.hpp"
 
@@ -21,8 +22,6 @@ class PageServices final : public HostServices {
   // Gamepads are asked for their state at most this often (the browser has no events for
   // their buttons and sticks).
   static constexpr Nanos pad_interval = 4'000'000;
-  // The page draws the latest picture at each refresh of the display.
-  static constexpr Nanos refresh = 16'666'667;
 
   explicit PageServices(bool joystick) : joystick_(joystick) {}
 
@@ -30,7 +29,8 @@ class PageServices final : public HostServices {
   void wait(Nanos duration) override;
   bool next_event(HostEvent& event) override;
   bool present(const Picture& picture, RowBand changed, bool whole) override;
-  Nanos frame_period() override { return refresh; }
+  // The page draws the latest picture at each refresh of the display, which it does not tell.
+  Nanos frame_period() override { return usual_refresh_period; }
   PixelOrder pixel_order() const override { return PixelOrder::rgba_bytes; }
   void sound(const SoundEntry& entry) override;
   // The page toggles full screen itself, inside the key's own handler: browsers allow it
