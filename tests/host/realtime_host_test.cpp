@@ -1,0 +1,346 @@
+// The real-time host that the window and the page share, on services made up for the test: a
+// clock that moves only when the host sleeps or the test says so, events handed in by the
+// test, and a record of what was shown and sounded.
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "host/realtime_host.hpp"
+#include "platform/errors.hpp"
+#include "platform/pc.hpp"
+
+namespace qolt {
+namespace {
+
+constexpr Nanos ms = 1'000'000;
+
+class FakeServices final : public HostServices {
+ public:
+  Nanos clock = 1000 * ms;
+  std::deque<HostEvent> events;
+  // Events that arrive while the host sleeps, at the given real time.
+  std::vector<std::pair<Nanos, HostEvent>> later;
+  std::vector<RowBand> shown;
+  std::vector<bool> shown_whole;
+  std::vector<SoundEntry> sounds;
+  std::vector<Nanos> waits;
+  std::vector<std::string> statuses;
+  int polls = 0;
+  int fullscreen_toggles = 0;
+  Nanos turns = 0;
+
+  Nanos now() override { return clock; }
+  void wait(Nanos d) override {
+    waits.push_back(d);
+    clock += d;
+    for (auto it = later.begin(); it != later.end();) {
+      if (it->first <= clock) {
+        events.push_back(it->second);
+        it = later.erase(it);
+      } else {
+        ++it;
+      }
+    }
+  }
+  bool next_event(HostEvent& e) override {
+    ++polls;
+    if (events.empty()) return false;
+    e = events.front();
+    events.pop_front();
+    return true;
+  }
+  bool present(const Picture&, RowBand changed, bool whole) override {
+    shown.push_back(changed);
+    shown_whole.push_back(whole);
+    return true;
+  }
+  Nanos frame_period() override { return 16 * ms; }
+  PixelOrder pixel_order() const override { return PixelOrder::xrgb; }
+  void sound(const SoundEntry& e) override { sounds.push_back(e); }
+  void toggle_fullscreen() override { ++fullscreen_toggles; }
+  void show_status(const std::string& text) override { statuses.push_back(text); }
+  Nanos turn_interval() const override { return turns; }
+};
+
+HostEvent key(KeyName name, bool down = true, char32_t character = 0) {
+  HostEvent e;
+  e.kind = HostEvent::Kind::key;
+  e.stroke.name = name;
+  e.stroke.down = down;
+  e.stroke.character = character;
+  return e;
+}
+
+HostEvent text(const char* t) {
+  HostEvent e;
+  e.kind = HostEvent::Kind::text;
+  e.text = t;
+  return e;
+}
+
+HostEvent of_kind(HostEvent::Kind kind) {
+  HostEvent e;
+  e.kind = kind;
+  return e;
+}
+
+struct Recorded final : InputRecorder {
+  std::vector<InputEvent> events;
+  void record(const InputEvent& e) override { events.push_back(e); }
+};
+
+TEST(RealtimeHost, TakesEventsOnlyWhenRealTimeHasMovedOnAndHandsThemOverAtTheSyncsMachineTime) {
+  FakeServices services;
+  Recorded recording;
+  RealtimeOptions options;
+  options.recorder = &recording;
+  RealtimeHost host(services, options);
+  Pc pc(host, PcConfig{});
+  EXPECT_EQ(host.sync(pc, 0), RealtimeHost::sync_interval);
+  // The stick is told at once: centred, buttons up.
+  ASSERT_EQ(recording.events.size(), 3u);
+  EXPECT_EQ(recording.events[0].kind, InputEvent::Kind::joystick);
+  EXPECT_EQ(pc.joystick().measure(0, 0), stick_centre);
+
+  // Within one burst of the machine (no real time gone by) nothing is asked for.
+  services.events.push_back(key(KeyName::character, true, U'q'));
+  services.events.push_back(text("q"));
+  const int polls = services.polls;
+  host.sync(pc, 2 * ms);
+  EXPECT_EQ(services.polls, polls);
+  EXPECT_EQ(pc.keyboard().size(), 0u);
+  // Real time moved on: the key reaches the key buffer, recorded at this sync's machine time.
+  services.clock += RealtimeHost::pump_interval;
+  host.sync(pc, 4 * ms);
+  EXPECT_EQ(pc.keyboard().pop(), "q");
+  EXPECT_EQ(recording.events.back().kind, InputEvent::Kind::key);
+  EXPECT_EQ(recording.events.back().at, 4 * ms);
+
+  // An arrow is a key of the PC and the keyboard stick at once; a key the press already gave
+  // swallows the text that follows it.
+  services.clock += RealtimeHost::pump_interval;
+  services.events.push_back(key(KeyName::left));
+  services.events.push_back(key(KeyName::enter));
+  services.events.push_back(text("\r"));
+  host.sync(pc, 6 * ms);
+  EXPECT_EQ(pc.keyboard().pop(), std::string("\0K", 2));
+  EXPECT_EQ(pc.keyboard().pop(), "\r");
+  EXPECT_EQ(pc.keyboard().pop(), "");
+  EXPECT_EQ(pc.joystick().measure(0, 6 * ms), stick_key_low);
+
+  // Losing the focus lets go of the keys held.
+  services.clock += RealtimeHost::pump_interval;
+  services.events.push_back(of_kind(HostEvent::Kind::focus_lost));
+  host.sync(pc, 8 * ms);
+  EXPECT_EQ(pc.joystick().measure(0, 8 * ms), stick_centre);
+
+  // F11 and Alt+Enter are the window's: the game never sees them.
+  services.clock += RealtimeHost::pump_interval;
+  services.events.push_back(key(KeyName::f11));
+  HostEvent alt_enter = key(KeyName::enter);
+  alt_enter.stroke.mods.left_alt = true;
+  services.events.push_back(alt_enter);
+  services.events.push_back(text("\r"));
+  host.sync(pc, 10 * ms);
+  EXPECT_EQ(services.fullscreen_toggles, 2);
+  EXPECT_EQ(pc.keyboard().size(), 0u);
+}
+
+TEST(RealtimeHost, GamepadsComeAndGoAndTheKeyboardStickWinsWhileHeld) {
+  FakeServices services;
+  RealtimeHost host(services, RealtimeOptions{});
+  Pc pc(host, PcConfig{});
+  host.sync(pc, 0);
+  HostEvent pad = of_kind(HostEvent::Kind::pad);
+  pad.pad_id = 7;
+  pad.pad.left_x = 32767;
+  pad.pad.south = true;
+  services.events.push_back(pad);
+  services.clock += RealtimeHost::pump_interval;
+  host.sync(pc, 2 * ms);
+  EXPECT_EQ(pc.joystick().measure(0, 2 * ms), stick_pad_high);
+  EXPECT_TRUE(pc.joystick().read_live(2, 2 * ms));  // button B
+
+  services.events.push_back(key(KeyName::left));
+  services.clock += RealtimeHost::pump_interval;
+  host.sync(pc, 4 * ms);
+  EXPECT_EQ(pc.joystick().measure(0, 4 * ms), stick_key_low);
+
+  HostEvent gone = of_kind(HostEvent::Kind::pad_gone);
+  gone.pad_id = 7;
+  services.events.push_back(key(KeyName::left, false));
+  services.events.push_back(gone);
+  services.clock += RealtimeHost::pump_interval;
+  host.sync(pc, 6 * ms);
+  EXPECT_EQ(pc.joystick().measure(0, 6 * ms), stick_centre);
+  EXPECT_FALSE(pc.joystick().read_live(2, 6 * ms));
+  EXPECT_TRUE(pc.joystick().attached());
+
+  // Without a joystick there is none at all, and Left Ctrl is Ctrl again.
+  FakeServices other;
+  RealtimeOptions none;
+  none.joystick = false;
+  RealtimeHost bare(other, none);
+  Pc pc2(bare, PcConfig{});
+  HostEvent ctrl_q = key(KeyName::character, true, U'q');
+  ctrl_q.stroke.mods.left_ctrl = true;
+  other.events.push_back(key(KeyName::left_ctrl));
+  other.events.push_back(ctrl_q);
+  bare.sync(pc2, 0);
+  EXPECT_FALSE(pc2.joystick().attached());
+  EXPECT_EQ(pc2.keyboard().pop(), "\x11");
+}
+
+TEST(RealtimeHost, HoldsTheMachineBackAndShowsChangedRowsOncePerRefresh) {
+  FakeServices services;
+  RealtimeHost host(services, RealtimeOptions{});
+  Pc pc(host, PcConfig{});
+  host.sync(pc, 0);
+  ASSERT_EQ(services.shown.size(), 1u);  // the first picture, whole
+  EXPECT_TRUE(services.shown_whole[0]);
+  pc.set_mode(ScreenMode::graphics256);  // clearing the screen takes machine time: it syncs on the way
+  const Nanos t0 = pc.time().now();
+  services.clock += 20 * ms;
+  host.sync(pc, t0);  // the cleared screen is shown by now
+  const std::size_t before = services.shown.size();
+
+  // Nothing changed: nothing is shown, however often the host syncs.
+  services.clock += 20 * ms;
+  for (Nanos t = t0 + 2 * ms; t <= t0 + 10 * ms; t += 2 * ms) host.sync(pc, t);
+  EXPECT_EQ(services.shown.size(), before);
+
+  // A row changes while the machine is far ahead: the host sleeps in steps that wake for the
+  // next picture, which shows just that row.
+  pc.screen().set_pixel(3, 42, 9);
+  pc.screen().touch();
+  services.waits.clear();
+  const Nanos real_before = services.clock;
+  host.sync(pc, t0 + 200 * ms);
+  EXPECT_GE(services.clock - real_before, 150 * ms);  // the lead is slept off
+  ASSERT_EQ(services.shown.size(), before + 1);
+  EXPECT_EQ(services.shown[before].first, 42);
+  EXPECT_EQ(services.shown[before].last, 43);
+  EXPECT_FALSE(services.shown_whole[before]);
+  // It woke for the next refresh after the picture; with nothing more to show (the machine
+  // stands still while the host sleeps) it slept off the rest at once.
+  ASSERT_GE(services.waits.size(), 2u);
+  EXPECT_LE(services.waits[0], 16 * ms);
+
+  // A redraw asked for by the window shows the picture whole at the next turn.
+  const std::size_t shown = services.shown.size();
+  services.events.push_back(of_kind(HostEvent::Kind::redraw));
+  services.clock += 20 * ms;
+  host.sync(pc, t0 + 202 * ms);
+  ASSERT_EQ(services.shown.size(), shown + 1);
+  EXPECT_TRUE(services.shown_whole[shown]);
+}
+
+TEST(RealtimeHost, ThePageGetsItsTurnsWhileTheMachineRunsBehind) {
+  FakeServices services;
+  services.turns = 25 * ms;
+  RealtimeHost host(services, RealtimeOptions{});
+  Pc pc(host, PcConfig{});
+  host.sync(pc, 0);
+  // Machine time crawls (a slow computer): real time runs 5 ms a sync.
+  for (int i = 1; i <= 20; ++i) {
+    services.clock += 5 * ms;
+    host.sync(pc, i * 2 * ms);
+  }
+  int turns = 0;
+  for (Nanos w : services.waits) turns += w == 0;
+  EXPECT_GE(turns, 3);
+  EXPECT_LE(turns, 5);
+}
+
+TEST(RealtimeHost, SoundIsScheduledOnTheRealClockAndMutedWhenAsked) {
+  FakeServices services;
+  RealtimeHost host(services, RealtimeOptions{});
+  Pc pc(host, PcConfig{});
+  host.sound({0, 10 * ms, 440.0});  // before the first sync: kept until the clocks are paired
+  EXPECT_TRUE(services.sounds.empty());
+  host.sync(pc, 0);
+  ASSERT_EQ(services.sounds.size(), 1u);
+  EXPECT_EQ(services.sounds[0].start, 1000 * ms);
+  host.sound({5 * ms, 10 * ms, 0.0});
+  EXPECT_EQ(services.sounds.back().start, 1005 * ms);
+  host.sound({15 * ms, 0, 220.0});  // nothing to sound
+  EXPECT_EQ(services.sounds.size(), 2u);
+
+  FakeServices quiet;
+  RealtimeOptions mute;
+  mute.mute = true;
+  RealtimeHost muted(quiet, mute);
+  Pc pc2(muted, PcConfig{});
+  muted.sync(pc2, 0);
+  muted.sound({0, 10 * ms, 440.0});
+  EXPECT_TRUE(quiet.sounds.empty());
+}
+
+TEST(RealtimeHost, ClosingTheWindowRecordsTheEndAndEndsTheProgram) {
+  FakeServices services;
+  Recorded recording;
+  RealtimeOptions options;
+  options.recorder = &recording;
+  RealtimeHost host(services, options);
+  Pc pc(host, PcConfig{});
+  host.sync(pc, 0);
+  services.events.push_back(of_kind(HostEvent::Kind::closed));
+  services.clock += RealtimeHost::pump_interval;
+  try {
+    host.sync(pc, 6 * ms);
+    ADD_FAILURE() << "no ProgramEnd";
+  } catch (const ProgramEnd& end) {
+    EXPECT_EQ(end.status, 0);
+  }
+  EXPECT_EQ(recording.events.back().kind, InputEvent::Kind::end);
+  EXPECT_EQ(recording.events.back().at, 6 * ms);
+}
+
+TEST(RealtimeHost, TheErrorStopWaitsForAKeyMadeAfterItAndTellsThePlayer) {
+  struct Case {
+    const char* what;
+    HostEvent ending;
+  };
+  HostEvent pad = of_kind(HostEvent::Kind::pad);
+  pad.pad_pressed = true;
+  const Case cases[] = {{"a key", key(KeyName::character, true, U'a')},
+                        {"a click", of_kind(HostEvent::Kind::click)},
+                        {"a pad button", pad},
+                        {"the window closed", of_kind(HostEvent::Kind::closed)}};
+  for (const Case& c : cases) {
+    FakeServices services;
+    RealtimeHost host(services, RealtimeOptions{});
+    Pc pc(host, PcConfig{});
+    pc.set_mode(ScreenMode::graphics256);
+    // A key already waiting when the game stopped does not end the wait; a key's release,
+    // its repeat and the full-screen key do not either.
+    services.events.push_back(key(KeyName::character, true, U'x'));
+    HostEvent repeat = key(KeyName::character, true, U'a');
+    repeat.stroke.repeat = true;
+    services.later.push_back({services.clock + 700 * ms, key(KeyName::character, false, U'x')});
+    services.later.push_back({services.clock + 700 * ms, repeat});
+    services.later.push_back({services.clock + 700 * ms, key(KeyName::f11)});
+    services.later.push_back({services.clock + 1200 * ms, c.ending});
+    const Nanos started = services.clock;
+    host.error_stop(pc, "Illegal function call");
+    EXPECT_GE(services.clock - started, 1200 * ms) << c.what;
+    EXPECT_LT(services.clock - started, 2000 * ms) << c.what;
+    EXPECT_EQ(services.fullscreen_toggles, 1) << c.what;
+    ASSERT_EQ(services.statuses.size(), 2u);
+    EXPECT_EQ(services.statuses[0], "The game stopped: Illegal function call. Press a key or click to go on.");
+    EXPECT_EQ(services.statuses[1], "");
+    EXPECT_TRUE(services.shown_whole.at(0));
+  }
+  // Nobody there: the message stays up half a minute.
+  FakeServices services;
+  RealtimeHost host(services, RealtimeOptions{});
+  Pc pc(host, PcConfig{});
+  const Nanos started = services.clock;
+  host.error_stop(pc, "Illegal function call");
+  EXPECT_EQ(services.clock - started, RealtimeHost::error_wait);
+}
+
+}  // namespace
+}  // namespace qolt
