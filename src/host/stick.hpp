@@ -1,7 +1,7 @@
 #pragma once
-// The joystick the window host presents to the emulated PC: the game-port readings of its two
-// axes and its two buttons, combined from gamepads and the keyboard stick. Plain logic: the
-// host feeds in what SDL reports.
+// The joystick the real-time host presents to the emulated PC: the game-port readings of its
+// two axes and its two buttons, combined from gamepads and the keyboard stick. Plain logic: the
+// host feeds in what the window or the page reports.
 #include <array>
 #include <cstddef>
 #include <utility>
