@@ -5,6 +5,7 @@
 // everything that keeps machine time in step with real time is the real-time host's.
 #include <string>
 
+#include "host/icon.hpp"
 #include "host/pc_keyboard.hpp"
 #include "host/picture.hpp"
 #include "host/stick.hpp"
@@ -16,7 +17,8 @@ struct HostEvent {
   enum class Kind {
     key,         // a key went down, repeated or went up: `stroke`
     text,        // text was typed (the window's text events): `text`
-    focus_lost,  // the keyboard was taken away: keys let go meanwhile send no release
+    focus_lost,  // the keyboard was taken away: keys let go meanwhile send no release (`pause`:
+                 // and nobody is looking: the window lost its focus, the page's tab was hidden)
     pad,         // a gamepad is plugged in or its controls changed: `pad_id`, `pad`
     pad_gone,    // a gamepad was unplugged: `pad_id`
     click,       // a mouse button or a touch
@@ -30,6 +32,7 @@ struct HostEvent {
   int pad_id = 0;
   PadControls pad;
   bool pad_pressed = false;  // pad: a button of it went down with this change
+  bool pause = false;        // focus_lost: the game pauses
 };
 
 class HostServices {
@@ -55,6 +58,16 @@ class HostServices {
 
   // The speaker sounds this entry; its start is on now()'s clock.
   virtual void sound(const SoundEntry& entry) = 0;
+  // Everything the speaker was given and has not sounded yet is dropped (the game is paused).
+  virtual void stop_sound() = 0;
+  // The speaker's loudness: 1 is the comfortable level a tune of the game is made for, 0 silent.
+  virtual void set_volume(double gain) = 0;
+
+  // Keeps a picture of the emulated screen where the player finds it (the window: a PNG file in
+  // the capture folder; the page: a download). Returns what to tell the player.
+  virtual std::string save_picture(const IndexedImage& image) = 0;
+  // The window's icon, the page's favicon.
+  virtual void set_icon(const RgbaImage& icon) = 0;
 
   virtual void toggle_fullscreen() = 0;
   // A line for the player beside the picture ("" hides it), where the host has one.

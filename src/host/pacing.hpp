@@ -22,6 +22,13 @@ class Pacer {
   // than `lead_limit` (the host should sleep that long), else 0.
   Nanos step(Nanos machine, Nanos real);
 
+  // Machine time `machine` is due at real time `real` from now on (the machine stood still
+  // while the game was paused).
+  void rebase(Nanos machine, Nanos real) {
+    started_ = true;
+    offset_ = machine - real;
+  }
+
   // How far machine time is ahead of real time (negative: behind).
   Nanos lead(Nanos machine, Nanos real) const { return machine - offset_ - real; }
   bool started() const { return started_; }

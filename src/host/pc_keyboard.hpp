@@ -23,6 +23,7 @@ enum class KeyName : std::uint8_t {
   keypad_blank,
   // The keyboard stick's buttons (they give nothing to the key buffer themselves).
   left_ctrl, left_alt,
+  pause,  // the Pause key: the host's, never the game's
 };
 
 struct KeyMods {

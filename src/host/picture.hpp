@@ -36,6 +36,9 @@ class Picture {
 
   const std::uint32_t* pixels() const { return pixels_.data(); }
   const std::uint32_t* row(int y) const { return pixels_.data() + static_cast<std::size_t>(y) * width_; }
+  // For drawing over a copy of the picture (the host's overlay).
+  std::uint32_t* mutable_row(int y) { return pixels_.data() + static_cast<std::size_t>(y) * width_; }
+  PixelOrder order() const { return order_; }
   int width() const { return width_; }
   int height() const { return height_; }
   // Every pixel shows black.

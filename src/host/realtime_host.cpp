@@ -1,5 +1,7 @@
 #include "host/realtime_host.hpp"
 
+#include <algorithm>
+
 #include "platform/errors.hpp"
 #include "platform/pc.hpp"
 
@@ -9,27 +11,39 @@ RealtimeHost::RealtimeHost(HostServices& services, const RealtimeOptions& option
     : services_(services),
       options_(options),
       picture_(services.pixel_order()),
-      frames_(services.frame_period(), frame_slack) {}
+      composed_(services.pixel_order()),
+      frames_(services.frame_period(), frame_slack),
+      volume_(std::clamp(options.volume, 0, max_volume)) {
+  apply_volume();
+}
 
 // --- Pacing -------------------------------------------------------------------------------------
 
 Nanos RealtimeHost::sync(Pc& pc, Nanos now) {
   input_time_ = now;
+  if (!icon_set_) {
+    icon_set_ = true;
+    services_.set_icon(figure_icon(64));
+  }
   const Nanos real = services_.now();
   if (!pumped_ || real - last_pump_ >= pump_interval) take_events(pc);
+  if (pause_asked_) pause(pc);
   update_joystick(pc);
-  const bool ahead = pacer_.step(now, real) > 0;
-  if (!early_sound_.empty()) {
-    for (const SoundEntry& e : early_sound_) schedule(e);
-    early_sound_.clear();
+  const Nanos clock = services_.now();
+  const bool ahead = pacer_.step(now, clock) > 0;
+  while (!early_sound_.empty()) {
+    schedule(early_sound_.front());
+    early_sound_.pop_front();
   }
-  present_if_due(pc, real);
+  while (!sounding_.empty() && sounding_.front().start + sounding_.front().duration <= now) sounding_.pop_front();
+  present_if_due(pc, clock);
   if (ahead) {
     hold_back(pc, now);
-  } else if (services_.turn_interval() > 0 && real - last_turn_ > services_.turn_interval()) {
+  } else if (services_.turn_interval() > 0 && clock - last_turn_ > services_.turn_interval()) {
     // Behind real time, or only just ahead, for a while: the system still needs its turn.
     wait(0);
     take_events(pc);
+    if (pause_asked_) pause(pc);
     update_joystick(pc);
   }
   return now + sync_interval;
@@ -47,6 +61,7 @@ void RealtimeHost::hold_back(Pc& pc, Nanos now) {
     const Nanos sleep = until_frame > 0 && until_frame < lead ? until_frame : lead;
     wait(sleep);
     take_events(pc);
+    if (pause_asked_) pause(pc);
     update_joystick(pc);
   }
 }
@@ -60,10 +75,24 @@ void RealtimeHost::present_if_due(Pc& pc, Nanos real) {
   if (!frames_.due(real)) return;
   const RowBand changed = picture_.update(pc.screen());
   // A turn with nothing new to show is not used up: the next change shows at once.
-  if (changed.empty() && !redraw_) return;
-  const bool shown = services_.present(picture_, changed, redraw_);
+  if (changed.empty() && !redraw_ && !overlay_.changed(real)) return;
+  show(changed, redraw_, real);
   frames_.shown(real);
+}
+
+bool RealtimeHost::show(RowBand changed, bool whole, Nanos real) {
+  bool shown;
+  if (overlay_.visible(real) || overlay_.changed(real)) {
+    // The host's words over the picture: drawn on a copy, and the picture shown whole while
+    // they come, stay and go.
+    composed_ = picture_;
+    overlay_.draw(composed_, real);
+    shown = services_.present(composed_, RowBand{0, composed_.height()}, whole);
+  } else {
+    shown = services_.present(picture_, changed, whole);
+  }
   redraw_ = !shown;
+  return shown;
 }
 
 // --- Sound --------------------------------------------------------------------------------------
@@ -78,10 +107,27 @@ void RealtimeHost::sound(const SoundEntry& entry) {
 }
 
 void RealtimeHost::schedule(const SoundEntry& entry) {
+  sounding_.push_back(entry);
+  send_sound(entry);
+}
+
+void RealtimeHost::send_sound(SoundEntry entry) {
   // Machine time m is due at real time m - offset.
-  SoundEntry real = entry;
-  real.start = entry.start - pacer_.offset();
-  services_.sound(real);
+  entry.start -= pacer_.offset();
+  services_.sound(entry);
+}
+
+void RealtimeHost::apply_volume() { services_.set_volume(muted_ ? 0.0 : static_cast<double>(volume_) / default_volume); }
+
+void RealtimeHost::change_volume(int step) {
+  if (step == 0) {
+    muted_ = !muted_;
+  } else {
+    muted_ = false;
+    volume_ = std::clamp(volume_ + step, 0, max_volume);
+  }
+  apply_volume();
+  overlay_.show_note(muted_ ? "SOUND OFF" : "VOLUME " + std::to_string(volume_), services_.now() + note_time);
 }
 
 // --- Input --------------------------------------------------------------------------------------
@@ -91,6 +137,7 @@ void RealtimeHost::take_events(Pc& pc) {
   pumped_ = true;
   HostEvent e;
   while (services_.next_event(e)) handle(e, pc);
+  repeat_pad_steps(pc, last_pump_);
 }
 
 void RealtimeHost::handle(const HostEvent& e, Pc& pc) {
@@ -107,14 +154,17 @@ void RealtimeHost::handle(const HostEvent& e, Pc& pc) {
       for (std::string& key : keys_for_text(e.text)) deliver(pc, InputEvent::key_press(std::move(key)));
       break;
     case HostEvent::Kind::focus_lost:
+      // Keys let go while the window is away send no release; and nobody may be playing.
       stick_.release_keys();
+      if (e.pause) pause_asked_ = true;
       break;
     case HostEvent::Kind::pad:
-      stick_.set_pad(e.pad_id, pad_reading(e.pad));
+      handle_pad(e, pc);
       break;
     case HostEvent::Kind::pad_gone:
       // An unplugged pad lets go of everything; the game goes on with the stick centred.
       stick_.remove_pad(e.pad_id);
+      pad_steps_.erase(e.pad_id);
       break;
     case HostEvent::Kind::click:
       break;
@@ -130,14 +180,41 @@ void RealtimeHost::handle(const HostEvent& e, Pc& pc) {
   }
 }
 
+bool RealtimeHost::host_key(const KeyStroke& k, Pc& pc) {
+  const HostKeys& keys = options_.keys;
+  if (any_matches(keys.fullscreen, k) || (k.name == KeyName::enter && k.mods.alt())) {
+    if (!k.repeat) services_.toggle_fullscreen();
+  } else if (any_matches(keys.pause, k)) {
+    if (!k.repeat) pause_asked_ = true;
+  } else if (any_matches(keys.capture, k)) {
+    if (!k.repeat) capture(pc);
+  } else if (any_matches(keys.mute, k)) {
+    if (!k.repeat) change_volume(0);
+  } else if (any_matches(keys.volume_down, k)) {
+    change_volume(-volume_step);
+  } else if (any_matches(keys.volume_up, k)) {
+    change_volume(volume_step);
+  } else {
+    return false;
+  }
+  return true;
+}
+
 void RealtimeHost::handle_key(const KeyStroke& k, Pc& pc) {
   if (!k.down) {
     swallow_text_ = false;  // a key's text comes between its press and its release
     return;
   }
-  if (k.name == KeyName::f11 || (k.name == KeyName::enter && k.mods.alt())) {
-    // The window's own keys: the game never sees them.
-    if (!k.repeat) services_.toggle_fullscreen();
+  if (host_key(k, pc)) {
+    swallow_text_ = true;
+    return;
+  }
+  // Up and Down step the menu as the keypad's 8 and 2 did (with the key's own repeat), unless
+  // held with Ctrl or Alt, which make them the PC's combinations of the arrow keys.
+  const bool combination = k.mods.right_ctrl || k.mods.right_alt || (!options_.joystick && (k.mods.left_ctrl || k.mods.left_alt));
+  const bool up = any_matches(options_.keys.menu_up, k), down = any_matches(options_.keys.menu_down, k);
+  if ((up || down) && !combination) {
+    deliver(pc, InputEvent::key_press(up ? "8" : "2"));
     swallow_text_ = true;
     return;
   }
@@ -147,28 +224,51 @@ void RealtimeHost::handle_key(const KeyStroke& k, Pc& pc) {
 }
 
 void RealtimeHost::handle_keyboard_stick(const KeyStroke& k) {
-  const bool down = k.down;
-  if (!k.on_keypad) {
-    switch (k.name) {
-      case KeyName::left: return stick_.set_arrow(StickState::Arrow::left, down);
-      case KeyName::right: return stick_.set_arrow(StickState::Arrow::right, down);
-      case KeyName::up: return stick_.set_arrow(StickState::Arrow::up, down);
-      case KeyName::down: return stick_.set_arrow(StickState::Arrow::down, down);
-      default: break;
+  const HostKeys& keys = options_.keys;
+  if (any_matches(keys.stick_left, k)) stick_.set_arrow(StickState::Arrow::left, k.down);
+  if (any_matches(keys.stick_right, k)) stick_.set_arrow(StickState::Arrow::right, k.down);
+  for (int b = 0; b < 2; ++b) {
+    const KeyList& list = b == 0 ? keys.button_a : keys.button_b;
+    for (std::size_t slot = 0; slot < list.size(); ++slot) {
+      if (list[slot].matches(k)) stick_.set_key_button(b, slot, k.down);
     }
   }
-  if (k.name == KeyName::left_ctrl) return stick_.set_key_button(StickState::KeyButton::left_ctrl, down);
-  if (k.name == KeyName::left_alt) return stick_.set_key_button(StickState::KeyButton::left_alt, down);
-  // Z and X by the letter on the key, so that they are where the help says on any layout.
-  if (k.name != KeyName::character) return;
-  const char32_t c = k.character >= 'A' && k.character <= 'Z' ? k.character - 'A' + 'a' : k.character;
-  if (c == 'z') stick_.set_key_button(StickState::KeyButton::z, down);
-  if (c == 'x') stick_.set_key_button(StickState::KeyButton::x, down);
+}
+
+void RealtimeHost::handle_pad(const HostEvent& e, Pc& pc) {
+  if (!options_.joystick) return;
+  stick_.set_pad(e.pad_id, pad_reading(e.pad));
+  // The D-pad's up and down step the menu, as the keyboard's Up and Down do.
+  std::array<bool, 2>& held = pad_steps_[e.pad_id];
+  const std::array<bool, 2> now{e.pad.dpad_up && !e.pad.dpad_down, e.pad.dpad_down && !e.pad.dpad_up};
+  for (std::size_t i = 0; i < 2; ++i) {
+    if (now[i] && !held[i]) {
+      deliver(pc, InputEvent::key_press(i == 0 ? "8" : "2"));
+      pad_step_next_[i] = services_.now() + pad_repeat_delay;
+    }
+  }
+  held = now;
+}
+
+void RealtimeHost::repeat_pad_steps(Pc& pc, Nanos real) {
+  for (std::size_t i = 0; i < 2; ++i) {
+    const bool held = std::any_of(pad_steps_.begin(), pad_steps_.end(), [i](const auto& p) { return p.second[i]; });
+    if (!held) {
+      pad_step_next_[i] = -1;
+      continue;
+    }
+    if (pad_step_next_[i] >= 0 && real >= pad_step_next_[i]) {
+      deliver(pc, InputEvent::key_press(i == 0 ? "8" : "2"));
+      pad_step_next_[i] = real + pad_repeat_interval;
+    }
+  }
 }
 
 void RealtimeHost::update_joystick(Pc& pc) {
   if (!options_.joystick) return;
-  stick_report_.update(stick_, [&](InputEvent ev) { deliver(pc, std::move(ev)); });
+  const std::array<bool, 2> buttons{presses_.shown(0, stick_.button(0), input_time_),
+                                    presses_.shown(1, stick_.button(1), input_time_)};
+  stick_report_.update(stick_.x(), stick_.y(), buttons, [&](InputEvent ev) { deliver(pc, std::move(ev)); });
 }
 
 void RealtimeHost::deliver(Pc& pc, InputEvent ev) {
@@ -186,6 +286,88 @@ void RealtimeHost::close_window() {
   throw ProgramEnd{0};
 }
 
+// --- Pause and capture --------------------------------------------------------------------------
+
+void RealtimeHost::pause(Pc& pc) {
+  pause_asked_ = false;
+  services_.stop_sound();
+  overlay_.set_banner("PAUSED");
+  show(RowBand{}, true, services_.now());
+  bool paused = true;
+  while (paused) {
+    services_.wait(250'000'000);
+    HostEvent e;
+    bool drew = false;
+    while (services_.next_event(e)) {
+      switch (e.kind) {
+        case HostEvent::Kind::closed:
+          close_window();
+        case HostEvent::Kind::key: {
+          const KeyStroke& k = e.stroke;
+          if (!k.down) {
+            if (options_.joystick) handle_keyboard_stick(k);  // let go meanwhile
+            break;
+          }
+          if (k.repeat) break;
+          if (any_matches(options_.keys.fullscreen, k) || (k.name == KeyName::enter && k.mods.alt())) {
+            services_.toggle_fullscreen();
+            break;
+          }
+          if (any_matches(options_.keys.capture, k)) {
+            capture(pc);
+            drew = true;
+            break;
+          }
+          if (k.name == KeyName::left_ctrl || k.name == KeyName::left_alt || k.name == KeyName::other) break;
+          paused = false;  // this key ends the pause; the game never sees it
+          swallow_text_ = true;
+          break;
+        }
+        case HostEvent::Kind::click:
+          paused = false;
+          break;
+        case HostEvent::Kind::pad:
+          // A button ends the pause and is not handed on; the pad's next change brings it up.
+          if (e.pad_pressed) {
+            paused = false;
+          } else {
+            handle_pad(e, pc);
+          }
+          break;
+        case HostEvent::Kind::pad_gone:
+        case HostEvent::Kind::display:
+          handle(e, pc);
+          drew = true;
+          break;
+        case HostEvent::Kind::redraw:
+          drew = true;
+          break;
+        case HostEvent::Kind::text:
+        case HostEvent::Kind::focus_lost:
+          break;
+      }
+    }
+    if (drew || overlay_.changed(services_.now())) show(RowBand{}, true, services_.now());
+  }
+  overlay_.set_banner("");
+  // Machine time stood still: it goes on from the moment the pause ended, and so does the
+  // sound that was still to come.
+  pacer_.rebase(input_time_, services_.now());
+  for (SoundEntry e : sounding_) {
+    if (e.start + e.duration <= input_time_) continue;
+    if (e.start < input_time_) {
+      e.duration -= input_time_ - e.start;
+      e.start = input_time_;
+    }
+    send_sound(e);
+  }
+  redraw_ = true;
+}
+
+void RealtimeHost::capture(Pc& pc) {
+  overlay_.show_note(services_.save_picture(pc.screen().snapshot()), services_.now() + note_time);
+}
+
 // --- The error stop -----------------------------------------------------------------------------
 
 void RealtimeHost::error_stop(Pc& pc, const std::string& message) {
@@ -200,8 +382,8 @@ void RealtimeHost::error_stop(Pc& pc, const std::string& message) {
     }
   } catch (const IllegalFunctionCall&) {
   }
-  const auto show = [&] { services_.present(picture_, picture_.update(screen), true); };
-  show();
+  const auto show_stop = [&] { services_.present(picture_, picture_.update(screen), true); };
+  show_stop();
   services_.show_status("The game stopped: " + message + ". Press a key or click to go on.");
   // Only a key, a button or a click made from now on ends the wait.
   HostEvent e;
@@ -224,16 +406,16 @@ void RealtimeHost::error_stop(Pc& pc, const std::string& message) {
           break;
         case HostEvent::Kind::key:
           if (!e.stroke.down || e.stroke.repeat) break;
-          if (e.stroke.name == KeyName::f11 || (e.stroke.name == KeyName::enter && e.stroke.mods.alt())) {
+          if (any_matches(options_.keys.fullscreen, e.stroke) || (e.stroke.name == KeyName::enter && e.stroke.mods.alt())) {
             services_.toggle_fullscreen();
-            show();
+            show_stop();
             break;
           }
           done = true;
           break;
         case HostEvent::Kind::redraw:
         case HostEvent::Kind::display:
-          show();
+          show_stop();
           break;
         default:
           break;

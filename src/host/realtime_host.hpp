@@ -3,21 +3,30 @@
 // step with real time (pacing and hold-back), hands the player's input to the emulated PC at
 // the machine time it arrives (the PC keyboard, the keyboard stick and gamepads), presents
 // the rows of the picture that changed once per display refresh, schedules the speaker's
-// entries in real time, records the session, and shows the error stop.
-#include <vector>
+// entries in real time, records the session, shows the error stop, and gives the player
+// today's conveniences: pause, capture, volume, the host's words over the picture.
+#include <array>
+#include <deque>
+#include <map>
+#include <string>
 
 #include "host/host_services.hpp"
+#include "host/key_bindings.hpp"
+#include "host/overlay.hpp"
 #include "host/pacing.hpp"
 #include "host/picture.hpp"
 #include "host/recording.hpp"
+#include "host/settings.hpp"
 #include "host/stick.hpp"
 #include "platform/host.hpp"
 
 namespace qolt {
 
 struct RealtimeOptions {
-  bool mute = false;
+  bool mute = false;                  // no sound at all (the timing stays the same)
   bool joystick = true;               // false: no joystick at all (neither gamepad nor keyboard stick)
+  int volume = default_volume;        // 0..100
+  HostKeys keys;
   InputRecorder* recorder = nullptr;  // told every input event handed to the PC
 };
 
@@ -33,6 +42,12 @@ class RealtimeHost final : public Host {
   static constexpr Nanos frame_slack = 2'000'000;
   // The error stop leaves its message up this long at most.
   static constexpr Nanos error_wait = 30'000'000'000;
+  // A held D-pad up or down steps the menu again after this, and then at this rate, like a
+  // keyboard's repeat.
+  static constexpr Nanos pad_repeat_delay = 500'000'000;
+  static constexpr Nanos pad_repeat_interval = 33'000'000;
+  // How long a note of the host (a capture, the volume) stays over the picture.
+  static constexpr Nanos note_time = 2'500'000'000;
 
   RealtimeHost(HostServices& services, const RealtimeOptions& options);
 
@@ -44,38 +59,67 @@ class RealtimeHost final : public Host {
   const Pacer& pacer() const { return pacer_; }
   const StickState& stick() const { return stick_; }
   bool joystick_enabled() const { return options_.joystick; }
+  const Overlay& overlay() const { return overlay_; }
+  int volume() const { return volume_; }
+  bool muted() const { return muted_; }
 
  private:
   // Takes every event that is waiting; throws ProgramEnd when the window was closed.
   void take_events(Pc& pc);
   void handle(const HostEvent& e, Pc& pc);
   void handle_key(const KeyStroke& k, Pc& pc);
+  // The host's own keys; true when the key was one of them (the game never sees it).
+  bool host_key(const KeyStroke& k, Pc& pc);
   void handle_keyboard_stick(const KeyStroke& k);
+  void handle_pad(const HostEvent& e, Pc& pc);
+  // Held D-pad up or down steps the menu again.
+  void repeat_pad_steps(Pc& pc, Nanos real);
   // Hands the combined stick and buttons to the PC.
   void update_joystick(Pc& pc);
   // Hands one input event to the PC at the machine time of this sync, and to the recording.
   void deliver(Pc& pc, InputEvent ev);
   [[noreturn]] void close_window();
   void present_if_due(Pc& pc, Nanos real);
+  // Shows the picture (with the overlay, when it shows) at once.
+  bool show(RowBand changed, bool whole, Nanos real);
   // Machine time is ahead of real time: sleep until real time has caught up.
   void hold_back(Pc& pc, Nanos now);
   void wait(Nanos duration);
+
+  // The machine stands still until a key, a click or a pad button (the one that ends the
+  // pause is not handed to the game) or the window is closed.
+  void pause(Pc& pc);
+  void capture(Pc& pc);
+  void change_volume(int step);
+  void apply_volume();
+
   void schedule(const SoundEntry& entry);
+  void send_sound(SoundEntry entry);
 
   HostServices& services_;
   RealtimeOptions options_;
   Picture picture_;
+  Picture composed_;  // the picture with the overlay drawn on it
+  Overlay overlay_;
   bool redraw_ = true;
   StickState stick_;
+  PressStretcher presses_;
   StickReport stick_report_;  // what the PC has been told of the stick
+  std::map<int, std::array<bool, 2>> pad_steps_;  // per pad: its D-pad up and down held
+  std::array<Nanos, 2> pad_step_next_{-1, -1};    // when held D-pad up / down steps again
   Pacer pacer_;
   FrameClock frames_;
   bool swallow_text_ = false;
+  bool pause_asked_ = false;
+  int volume_;
+  bool muted_ = false;
+  bool icon_set_ = false;
   Nanos input_time_ = 0;  // the machine time of the sync under way: input takes effect then
   Nanos last_pump_ = 0;
   bool pumped_ = false;
   Nanos last_turn_ = 0;
-  std::vector<SoundEntry> early_sound_;  // entries that came before the first sync
+  std::deque<SoundEntry> early_sound_;  // entries that came before the first sync
+  std::deque<SoundEntry> sounding_;     // entries given to the speaker that have not ended
 };
 
 }  // namespace qolt

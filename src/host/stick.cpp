@@ -29,7 +29,6 @@ PadReading pad_reading(const PadControls& c) {
   r.x = reading_for_pad_axis(c.left_x);
   r.y = reading_for_pad_axis(c.left_y);
   if (c.dpad_left != c.dpad_right) r.x = c.dpad_left ? stick_pad_low : stick_pad_high;
-  if (c.dpad_up != c.dpad_down) r.y = c.dpad_up ? stick_pad_low : stick_pad_high;
   r.run = c.west;
   r.jump = c.south || c.right_shoulder;
   return r;
@@ -48,20 +47,17 @@ int StickState::KeyAxis::reading() const {
   return last < 0 ? stick_key_low : last > 0 ? stick_key_high : stick_centre;
 }
 
-void StickState::set_arrow(Arrow arrow, bool down) {
-  switch (arrow) {
-    case Arrow::left: key_x_.set(false, down); break;
-    case Arrow::right: key_x_.set(true, down); break;
-    case Arrow::up: key_y_.set(false, down); break;
-    case Arrow::down: key_y_.set(true, down); break;
-  }
-}
+void StickState::set_arrow(Arrow arrow, bool down) { key_x_.set(arrow == Arrow::right, down); }
 
-void StickState::set_key_button(KeyButton key, bool down) { key_buttons_[static_cast<std::size_t>(key)] = down; }
+void StickState::set_key_button(int button, std::size_t slot, bool down) {
+  if (button < 0 || button > 1 || slot >= 32) return;
+  std::uint32_t& keys = key_buttons_[static_cast<std::size_t>(button)];
+  const std::uint32_t bit = 1u << slot;
+  keys = down ? keys | bit : keys & ~bit;
+}
 
 void StickState::release_keys() {
   key_x_ = {};
-  key_y_ = {};
   key_buttons_ = {};
 }
 
@@ -92,19 +88,29 @@ int StickState::x() const {
 }
 
 int StickState::y() const {
-  if (key_y_.last != 0) return key_y_.reading();
   int v = stick_centre;
   for (const auto& p : pads_) v = furthest(v, p.second.y);
   return v;
 }
 
 bool StickState::button(int b) const {
-  const bool keys = b == 0 ? (key_buttons_[0] || key_buttons_[1]) : (key_buttons_[2] || key_buttons_[3]);
-  if (keys) return true;
+  if (b < 0 || b > 1) return false;
+  if (key_buttons_[static_cast<std::size_t>(b)] != 0) return true;
   for (const auto& p : pads_) {
     if (b == 0 ? p.second.run : p.second.jump) return true;
   }
   return false;
+}
+
+bool PressStretcher::shown(int b, bool held, long long now) {
+  const auto i = static_cast<std::size_t>(b);
+  if (held && !shown_[i]) {
+    shown_[i] = true;
+    down_at_[i] = now;
+  } else if (!held && shown_[i] && now - down_at_[i] >= min_press) {
+    shown_[i] = false;
+  }
+  return shown_[i];
 }
 
 }  // namespace qolt

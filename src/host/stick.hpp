@@ -4,6 +4,7 @@
 // host feeds in what the window or the page reports.
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <utility>
 #include <vector>
 
@@ -41,17 +42,19 @@ struct PadControls {
   bool right_shoulder = false;  // R1 / RB
 };
 
-// The D-pad wins over the stick; south and the right shoulder jump, west runs.
+// The D-pad's left and right win over the stick; its up and down step the menu instead (the
+// host gives them to the key buffer), so the stick's Y comes from the analog stick only. South
+// and the right shoulder jump, west runs.
 PadReading pad_reading(const PadControls& c);
 
 class StickState {
  public:
-  enum class Arrow { left, right, up, down };
-  // The keys that are the keyboard stick's buttons.
-  enum class KeyButton { left_ctrl, z, left_alt, x };
+  enum class Arrow { left, right };
 
+  // The keyboard stick: its left and right, which walk (up and down step the menu instead).
   void set_arrow(Arrow arrow, bool down);
-  void set_key_button(KeyButton key, bool down);
+  // One of the keys that hold button 0 (A, run) or 1 (B, jump): `slot` tells them apart.
+  void set_key_button(int button, std::size_t slot, bool down);
   // The keyboard was taken away (the window lost focus): every key reads as let go.
   void release_keys();
 
@@ -72,9 +75,26 @@ class StickState {
     int reading() const;
   };
 
-  KeyAxis key_x_, key_y_;
-  std::array<bool, 4> key_buttons_{};
+  KeyAxis key_x_;
+  std::array<std::uint32_t, 2> key_buttons_{};  // per button, a bit for each key that holds it
   std::vector<std::pair<int, PadReading>> pads_;
+};
+
+// A press of a button, however short, lasts long enough for the game to see it: the game
+// reads a button's latch, which only a clock tick sets, and its player frame reads and drops
+// it twice before the read that starts a jump, so a tap shorter than a few ticks is often
+// missed. Every press therefore lasts at least `min_press` of machine time (six ticks); a
+// press held longer ends when it is let go.
+class PressStretcher {
+ public:
+  static constexpr long long min_press = 330'000'000;
+
+  // Button `b` as the PC should see it at machine time `now`, held by the player or not.
+  bool shown(int b, bool held, long long now);
+
+ private:
+  std::array<long long, 2> down_at_{};
+  std::array<bool, 2> shown_{};
 };
 
 // What a host has told the PC of its stick, so that it hands over only the changes.
@@ -83,16 +103,14 @@ class StickReport {
   // Calls `deliver(event)` for the axes when they changed (or were never told) and for each
   // button that changed.
   template <typename Deliver>
-  void update(const StickState& stick, Deliver&& deliver) {
-    const int x = stick.x();
-    const int y = stick.y();
+  void update(int x, int y, std::array<bool, 2> buttons, Deliver&& deliver) {
     if (!told_ || x != x_ || y != y_) {
       deliver(InputEvent::stick(x, y));
       x_ = x;
       y_ = y;
     }
     for (std::size_t b = 0; b < 2; ++b) {
-      const bool down = stick.button(static_cast<int>(b));
+      const bool down = buttons[b];
       if (!told_ || down != buttons_[b]) {
         deliver(InputEvent::button_change(static_cast<int>(b), down));
         buttons_[b] = down;

@@ -28,6 +28,10 @@ class FakeServices final : public HostServices {
   std::vector<Nanos> waits;
   std::vector<std::string> statuses;
   int polls = 0;
+  int sound_stops = 0;
+  double gain = -1;
+  std::vector<IndexedImage> saved;
+  RgbaImage icon;
   int fullscreen_toggles = 0;
   Nanos turns = 0;
 
@@ -59,6 +63,13 @@ class FakeServices final : public HostServices {
   Nanos frame_period() override { return 16 * ms; }
   PixelOrder pixel_order() const override { return PixelOrder::xrgb; }
   void sound(const SoundEntry& e) override { sounds.push_back(e); }
+  void stop_sound() override { ++sound_stops; }
+  void set_volume(double g) override { gain = g; }
+  std::string save_picture(const IndexedImage& image) override {
+    saved.push_back(image);
+    return "SAVED";
+  }
+  void set_icon(const RgbaImage& i) override { icon = i; }
   void toggle_fullscreen() override { ++fullscreen_toggles; }
   void show_status(const std::string& text) override { statuses.push_back(text); }
   Nanos turn_interval() const override { return turns; }
@@ -130,9 +141,10 @@ TEST(RealtimeHost, TakesEventsOnlyWhenRealTimeHasMovedOnAndHandsThemOverAtTheSyn
   EXPECT_EQ(pc.keyboard().pop(), "");
   EXPECT_EQ(pc.joystick().measure(0, 6 * ms), stick_key_low);
 
-  // Losing the focus lets go of the keys held.
+  // Losing the focus lets go of the keys held (and pauses: a click goes on).
   services.clock += RealtimeHost::pump_interval;
   services.events.push_back(of_kind(HostEvent::Kind::focus_lost));
+  services.later.push_back({services.clock + 500 * ms, of_kind(HostEvent::Kind::click)});
   host.sync(pc, 8 * ms);
   EXPECT_EQ(pc.joystick().measure(0, 8 * ms), stick_centre);
 
@@ -175,8 +187,39 @@ TEST(RealtimeHost, GamepadsComeAndGoAndTheKeyboardStickWinsWhileHeld) {
   services.clock += RealtimeHost::pump_interval;
   host.sync(pc, 6 * ms);
   EXPECT_EQ(pc.joystick().measure(0, 6 * ms), stick_centre);
-  EXPECT_FALSE(pc.joystick().read_live(2, 6 * ms));
+  // The jump button is let go too, once its press has lasted long enough for the game.
+  EXPECT_TRUE(pc.joystick().read_live(2, 6 * ms));
+  const Nanos later = 2 * ms + PressStretcher::min_press;
+  services.clock += later;
+  host.sync(pc, later);
+  EXPECT_FALSE(pc.joystick().read_live(2, later));
   EXPECT_TRUE(pc.joystick().attached());
+
+  // The D-pad's up and down step the menu (8 and 2), again and again while held; the stick's
+  // Y is the analog stick's.
+  while (!pc.keyboard().pop().empty()) {
+  }
+  HostEvent up = of_kind(HostEvent::Kind::pad);
+  up.pad_id = 8;
+  up.pad.dpad_up = true;
+  services.events.push_back(up);
+  services.clock += RealtimeHost::pump_interval;
+  host.sync(pc, later + 2 * ms);
+  EXPECT_EQ(pc.keyboard().pop(), "8");
+  EXPECT_EQ(pc.keyboard().pop(), "");
+  EXPECT_EQ(pc.joystick().measure(1, later + 2 * ms), stick_centre);
+  services.clock += RealtimeHost::pad_repeat_delay;
+  host.sync(pc, later + 4 * ms);
+  services.clock += RealtimeHost::pad_repeat_interval;
+  host.sync(pc, later + 6 * ms);
+  EXPECT_EQ(pc.keyboard().pop(), "8");
+  EXPECT_EQ(pc.keyboard().pop(), "8");
+  HostEvent let_go = of_kind(HostEvent::Kind::pad);
+  let_go.pad_id = 8;
+  services.events.push_back(let_go);
+  services.clock += RealtimeHost::pad_repeat_delay;
+  host.sync(pc, later + 8 * ms);
+  EXPECT_EQ(pc.keyboard().pop(), "");
 
   // Without a joystick there is none at all, and Left Ctrl is Ctrl again.
   FakeServices other;

@@ -1,6 +1,7 @@
 // The stick the real-time host hands the PC: gamepad axes and buttons, the keyboard stick.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -47,10 +48,13 @@ TEST(Stick, PadButtonsAndDpad) {
   EXPECT_TRUE(r.jump);
   EXPECT_FALSE(r.run);
   c = PadControls{};
-  c.dpad_up = true;
+  c.dpad_up = true;  // up and down step the menu: the stick's Y is the analog stick's only
+  c.left_y = -32768;
   c.west = true;
   r = pad_reading(c);
   EXPECT_EQ(r.y, stick_pad_low);
+  c.left_y = 0;
+  EXPECT_EQ(pad_reading(c).y, stick_centre);
   EXPECT_TRUE(r.run);
   EXPECT_FALSE(r.jump);
   c = PadControls{};
@@ -73,20 +77,18 @@ TEST(Stick, KeyboardStickAndGamepadsCombine) {
   EXPECT_EQ(s.x(), stick_key_low);
   s.set_arrow(StickState::Arrow::left, false);
   EXPECT_EQ(s.x(), stick_centre);
-  s.set_arrow(StickState::Arrow::down, true);
-  EXPECT_EQ(s.y(), stick_key_high);
   EXPECT_FALSE(stick_key_low >= 50 && stick_key_low <= 99);
   EXPECT_FALSE(stick_key_high >= 50 && stick_key_high <= 99);
 
   // Either key of a button holds it; it is up when both are let go.
-  s.set_key_button(StickState::KeyButton::left_ctrl, true);
-  s.set_key_button(StickState::KeyButton::z, true);
-  s.set_key_button(StickState::KeyButton::left_ctrl, false);
+  s.set_key_button(0, 0, true);
+  s.set_key_button(0, 1, true);
+  s.set_key_button(0, 0, false);
   EXPECT_TRUE(s.button(0));
   EXPECT_FALSE(s.button(1));
-  s.set_key_button(StickState::KeyButton::z, false);
+  s.set_key_button(0, 1, false);
   EXPECT_FALSE(s.button(0));
-  s.set_key_button(StickState::KeyButton::x, true);
+  s.set_key_button(1, 1, true);
   EXPECT_TRUE(s.button(1));
   s.release_keys();
   EXPECT_FALSE(s.button(1));
@@ -106,6 +108,42 @@ TEST(Stick, KeyboardStickAndGamepadsCombine) {
   EXPECT_FALSE(s.button(1));
   s.remove_pad(1);
   EXPECT_EQ(s.x(), stick_centre);
+}
+
+TEST(Stick, EveryPressLastsLongEnoughForTheGameToSeeIt) {
+  constexpr Nanos min = PressStretcher::min_press;
+  struct Case {
+    const char* what;
+    Nanos held_for;     // how long the player held it
+    Nanos shown_until;  // how long the PC sees it down
+  };
+  const Case cases[] = {
+      {"a tap of a millisecond", 1 * ms, min},
+      {"a tap of 100 ms", 100 * ms, min},
+      {"a press just the minimum long", min, min},
+      {"a held press", 2000 * ms, 2000 * ms},
+  };
+  for (const Case& c : cases) {
+    PressStretcher p;
+    const Nanos t0 = 5000 * ms;
+    EXPECT_FALSE(p.shown(1, false, t0 - ms)) << c.what;
+    EXPECT_TRUE(p.shown(1, true, t0)) << c.what;
+    // Looked at every millisecond: down while held or within the minimum, then up.
+    Nanos up_at = -1;
+    for (Nanos t = t0 + ms; t <= t0 + 3000 * ms && up_at < 0; t += ms) {
+      if (!p.shown(1, t < t0 + c.held_for, t)) up_at = t;
+    }
+    EXPECT_EQ(up_at - t0, c.shown_until) << c.what;
+  }
+  // The two buttons are apart; a new press after the first is over is a press of its own.
+  PressStretcher p;
+  EXPECT_TRUE(p.shown(0, true, 0));
+  EXPECT_FALSE(p.shown(1, false, 0));
+  EXPECT_TRUE(p.shown(0, false, min - 1));
+  EXPECT_FALSE(p.shown(0, false, min));
+  EXPECT_TRUE(p.shown(0, true, min + 50 * ms));
+  EXPECT_TRUE(p.shown(0, false, 2 * min));
+  EXPECT_FALSE(p.shown(0, false, 2 * min + 50 * ms));
 }
 
 }  // namespace

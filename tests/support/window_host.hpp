@@ -20,6 +20,8 @@ class WindowHost final : public Host {
     ro.mute = options.mute;
     ro.joystick = options.joystick;
     ro.recorder = options.recorder;
+    ro.volume = options.volume;
+    ro.keys = options.keys;
     return std::unique_ptr<WindowHost>(new WindowHost(std::move(services), ro));
   }
 

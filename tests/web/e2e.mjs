@@ -225,6 +225,21 @@ try {
     await until(page, async () => (await stateOf(page)).menu_choice === 0, { timeout: 3000, what: 'menu_choice 0' });
   });
 
+  await test('Up and Down step the menu cursor once a tap, as the keypad 8 and 2 did', async () => {
+    // From GAME A one step down (as "2" above) and back up (as "8").
+    for (const [key, choice] of [['ArrowDown', 1], ['ArrowUp', 0]]) {
+      await page.keyboard.down(key);
+      await page.waitForTimeout(30);
+      await page.keyboard.up(key);
+      await until(page, async () => (await stateOf(page)).menu_choice === choice, { timeout: 3000, what: `menu_choice ${choice}` });
+      await page.waitForTimeout(150);  // and no more steps after it
+      const s = await stateOf(page);
+      check(s.menu_choice === choice, `${key}: menu_choice ${s.menu_choice}, not ${choice}`);
+      const stick = await stickOf(page);
+      check(stick.y === 75, `${key} moved the stick's Y to ${stick.y}`);
+    }
+  });
+
   await test('Space starts game A and the banner PHASE = 1 shows as the headless runner draws it', async () => {
     await page.keyboard.press('Space');
     await untilScreen(page, ref.banner, {}, 'the phase banner', 5000);
@@ -277,10 +292,10 @@ try {
   });
 
   // In play, where the stick and its buttons only walk, run and jump.
-  await test('the keyboard stick: arrows read 10 / 75 / 140, Z and Left Ctrl are button A, X and Left Alt button B', async () => {
+  await test('the keyboard stick: Left and Right read 10 / 75 / 140, Z and Left Ctrl are button A, X and Left Alt button B', async () => {
     const cases = [
-      ['ArrowLeft', { x: 10, y: 75 }], ['ArrowRight', { x: 140, y: 75 }], ['ArrowUp', { x: 75, y: 10 }],
-      ['ArrowDown', { x: 75, y: 140 }], ['z', { a: true, b: false }], ['ControlLeft', { a: true, b: false }],
+      ['ArrowLeft', { x: 10, y: 75 }], ['ArrowRight', { x: 140, y: 75 }],
+      ['z', { a: true, b: false }], ['ControlLeft', { a: true, b: false }],
       ['x', { a: false, b: true }], ['AltLeft', { a: false, b: true }],
     ];
     for (const [key, want] of cases) {
@@ -351,7 +366,7 @@ try {
       [[1, 0], [], { x: 255, y: 75 }], [[-1, 0], [], { x: 0 }], [[0, -1], [], { x: 75, y: 0 }], [[0, 1], [], { y: 255 }],
       [[0.2, -0.2], [], { x: 75, y: 75 }],            // a stick resting a little off centre
       [[0.5, 0], [], { x: 90 + Math.floor((255 - 90) * (16384 - 8000) / (32767 - 8000)) }],
-      [[0, 0], [15], { x: 255 }], [[0, 0], [14], { x: 0 }], [[0, 0], [12], { y: 0 }], [[1, 0], [14], { x: 0 }],
+      [[0, 0], [15], { x: 255 }], [[0, 0], [14], { x: 0 }], [[0, 0], [12], { y: 75 }], [[1, 0], [14], { x: 0 }],
       [[0, 0], [0], { b: true, a: false }], [[0, 0], [5], { b: true }], [[0, 0], [2], { a: true, b: false }],
     ];
     for (const [axes, buttons, want] of cases) {
@@ -480,14 +495,14 @@ try {
     await p.goto(url + '?record&mute');
     await untilScreen(p, ref.menu, { skip: [cursorColumn] }, 'the menu');
     check(await p.evaluate(() => !document.getElementById('qolt-record').hidden), 'no download button');
-    // A key, keys that need the script's escapes, and the keyboard stick pushed up for a while.
+    // A key, keys that need the script's escapes, and the keyboard stick pushed left for a while.
     await p.keyboard.press('2');
     await until(p, async () => (await stateOf(p)).menu_choice === 1, { timeout: 3000, what: 'menu_choice 1' });
     await p.keyboard.press('Home');
     await p.keyboard.press('#');
-    await p.keyboard.down('ArrowUp');
+    await p.keyboard.down('ArrowLeft');
     await p.waitForTimeout(150);
-    await p.keyboard.up('ArrowUp');
+    await p.keyboard.up('ArrowLeft');
     await p.waitForTimeout(300);
     // The page runs only while the game waits inside a sync: all of this is of one instant.
     const seen = await p.evaluate(() => {
@@ -497,7 +512,7 @@ try {
     });
     const lines = seen.recording.split('\n');
     check(/^0\.000000000 machine \d\d:\d\d:\d\d\.\d{9} 1$/.test(lines[0]), `first line ${lines[0]}`);
-    for (const want of [' key 2', ' key \\x00\\x47', ' key \\x23', ' joystick 75 10', ' joystick 75 75'])
+    for (const want of [' key 2', ' key \\x00\\x47', ' key \\x23', ' joystick 10 75', ' joystick 75 75'])
       check(lines.some((l) => l.endsWith(want) || l.includes(want + ' ')), `no '${want}' in\n${seen.recording}`);
     const [download] = await Promise.all([p.waitForEvent('download'), p.click('#qolt-record')]);
     check(download.suggestedFilename() === 'qolt-session.txt', download.suggestedFilename());

@@ -48,6 +48,16 @@ void SdlAudio::sound(const SoundEntry& entry) {
   synth_.add(entry);
 }
 
+void SdlAudio::clear() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  synth_.clear();
+}
+
+void SdlAudio::set_gain(double gain) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  synth_.set_gain(gain);
+}
+
 std::size_t SdlAudio::pending() {
   std::lock_guard<std::mutex> lock(mutex_);
   return synth_.pending();

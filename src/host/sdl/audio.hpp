@@ -25,6 +25,9 @@ class SdlAudio {
   SdlAudio& operator=(const SdlAudio&) = delete;
 
   void sound(const SoundEntry& entry);
+  // Drops every entry not yet played out.
+  void clear();
+  void set_gain(double gain);
   // The entries not yet played out (for tests).
   std::size_t pending();
 

@@ -35,6 +35,8 @@ std::unique_ptr<Host> make_sdl_host(const SdlOptions& options, std::string* erro
   ro.mute = options.mute;
   ro.joystick = options.joystick;
   ro.recorder = options.recorder;
+  ro.volume = options.volume;
+  ro.keys = options.keys;
   return std::make_unique<SdlHost>(std::move(services), ro);
 }
 

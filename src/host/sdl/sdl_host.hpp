@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "host/settings.hpp"
 #include "platform/host.hpp"
 
 namespace qolt {
@@ -16,7 +17,10 @@ struct SdlOptions {
   bool fullscreen = false;
   bool mute = false;
   bool joystick = true;     // false: no joystick at all (neither gamepad nor keyboard stick)
+  int volume = default_volume;  // the speaker's level, 0..100
+  std::string capture_dir;  // where captured pictures go (empty: the pictures folder's qolt)
   InputRecorder* recorder = nullptr;  // told every input event handed to the PC (--record)
+  HostKeys keys;                      // the keys the player chose
 };
 
 // Opens the window and the audio device. Returns nullptr with a one-line reason in `error` when

@@ -16,7 +16,7 @@ constexpr std::pair<SDL_Keycode, KeyName> named_keys[] = {
     {SDLK_F4, KeyName::f4},              {SDLK_F5, KeyName::f5},              {SDLK_F6, KeyName::f6},
     {SDLK_F7, KeyName::f7},              {SDLK_F8, KeyName::f8},              {SDLK_F9, KeyName::f9},
     {SDLK_F10, KeyName::f10},            {SDLK_F11, KeyName::f11},            {SDLK_F12, KeyName::f12},
-    {SDLK_LCTRL, KeyName::left_ctrl},    {SDLK_LALT, KeyName::left_alt},
+    {SDLK_LCTRL, KeyName::left_ctrl},    {SDLK_LALT, KeyName::left_alt},      {SDLK_PAUSE, KeyName::pause},
 };
 
 // The keypad's digit keys: the digit with Num Lock on, the cursor key they double as with it off.

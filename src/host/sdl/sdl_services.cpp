@@ -2,7 +2,12 @@
 
 #include <cstdio>
 #include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <system_error>
 
+#include "host/capture_files.hpp"
+#include "host/headless/png_writer.hpp"
 #include "host/sdl/host_clock.hpp"
 #include "host/sdl/sdl_keys.hpp"
 
@@ -31,6 +36,7 @@ std::unique_ptr<SdlServices> SdlServices::open(const SdlOptions& options, std::s
     return nullptr;
   }
   std::unique_ptr<SdlServices> s(new SdlServices());
+  s->capture_dir_ = options.capture_dir.empty() ? default_capture_dir() : options.capture_dir;
   std::string why;
   s->window_ = Window::open(options, &why);
   if (!s->window_) {
@@ -46,6 +52,7 @@ std::unique_ptr<SdlServices> SdlServices::open(const SdlOptions& options, std::s
   if (!options.mute) {
     s->audio_ = SdlAudio::open(&why);
     if (!s->audio_) std::fprintf(stderr, "qolt: no audio device (%s); playing silent\n", why.c_str());
+    if (s->audio_) s->audio_->set_gain(s->gain_);
   }
   SDL_StartTextInput();
   return s;
@@ -96,6 +103,45 @@ void SdlServices::sound(const SoundEntry& entry) {
   if (audio_) audio_->sound(entry);
 }
 
+void SdlServices::stop_sound() {
+  if (audio_) audio_->clear();
+}
+
+void SdlServices::set_volume(double gain) {
+  gain_ = gain;
+  if (audio_) audio_->set_gain(gain);
+}
+
+std::string SdlServices::save_picture(const IndexedImage& image) {
+  if (capture_dir_.empty()) return "NO FOLDER FOR PICTURES (--capture-dir)";
+  std::error_code ec;
+  std::filesystem::create_directories(capture_dir_, ec);
+  if (ec) {
+    std::fprintf(stderr, "qolt: cannot create %s: %s\n", capture_dir_.c_str(), ec.message().c_str());
+    return "CANNOT SAVE THE PICTURE";
+  }
+  const std::time_t t = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&t, &local);
+  const std::string path = free_capture_path(capture_dir_, capture_file_name(local));
+  std::string error;
+  if (!write_indexed_png(path, image, &error)) {
+    std::fprintf(stderr, "qolt: %s\n", error.c_str());
+    return "CANNOT SAVE THE PICTURE";
+  }
+  std::printf("qolt: saved the picture %s\n", path.c_str());
+  std::fflush(stdout);
+  return "SAVED " + std::filesystem::path(path).filename().string();
+}
+
+void SdlServices::set_icon(const RgbaImage& icon) {
+  SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint8_t*>(icon.rgba.data()), icon.width,
+                                                            icon.height, 32, icon.width * 4, SDL_PIXELFORMAT_RGBA32);
+  if (!surface) return;
+  SDL_SetWindowIcon(window_->sdl_window(), surface);
+  SDL_FreeSurface(surface);
+}
+
 bool SdlServices::translate(const SDL_Event& e, HostEvent& out) {
   out = HostEvent{};
   switch (e.type) {
@@ -109,6 +155,7 @@ bool SdlServices::translate(const SDL_Event& e, HostEvent& out) {
           return true;
         case SDL_WINDOWEVENT_FOCUS_LOST:
           out.kind = HostEvent::Kind::focus_lost;
+          out.pause = true;
           return true;
         case SDL_WINDOWEVENT_DISPLAY_CHANGED:
           window_->update_refresh();

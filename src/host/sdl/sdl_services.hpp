@@ -32,6 +32,10 @@ class SdlServices final : public HostServices {
   Nanos frame_period() override { return window_->refresh_period(); }
   PixelOrder pixel_order() const override { return PixelOrder::xrgb; }
   void sound(const SoundEntry& entry) override;
+  void stop_sound() override;
+  void set_volume(double gain) override;
+  std::string save_picture(const IndexedImage& image) override;
+  void set_icon(const RgbaImage& icon) override;
   void toggle_fullscreen() override { window_->toggle_fullscreen(); }
   void show_status(const std::string&) override {}
 
@@ -53,6 +57,8 @@ class SdlServices final : public HostServices {
   std::unique_ptr<Window> window_;
   std::unique_ptr<SdlAudio> audio_;
   std::map<SDL_JoystickID, Gamepad> pads_;
+  std::string capture_dir_;
+  double gain_ = 1.0;
   std::deque<HostEvent> waiting_;  // events that woke a wait
   bool pumped_ = false;            // SDL's queue was filled for this round of next_event
 };

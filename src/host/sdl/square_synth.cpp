@@ -35,6 +35,8 @@ void SquareSynth::clear() {
   phase_ = 0.0;
 }
 
+void SquareSynth::set_gain(double gain) { level_ = std::clamp(gain, 0.0, max_gain); }
+
 void SquareSynth::render(float* out, int n, double start, double step) {
   for (int i = 0; i < n; ++i) {
     const double t = start + i * step;
@@ -61,7 +63,7 @@ void SquareSynth::render(float* out, int n, double start, double step) {
     double v = phase_ < 0.5 ? 1.0 : -1.0;
     v += edge_correction(phase_, dt);
     v -= edge_correction(std::fmod(phase_ + 0.5, 1.0), dt);
-    out[i] = static_cast<float>(volume * gain_ * v);
+    out[i] = static_cast<float>(volume * level_ * gain_ * v);
     phase_ += dt;
     if (phase_ >= 1.0) phase_ -= 1.0;
   }

@@ -11,6 +11,8 @@ class SquareSynth {
  public:
   // A comfortable level: about a fifth of full scale.
   static constexpr float volume = 0.22f;
+  // The loudest the player can turn it: the comfortable level times this.
+  static constexpr double max_gain = 1.0 / 0.7;
   // Tones fade in and out over this long, so their edges do not click.
   static constexpr double ramp_seconds = 0.0015;
 
@@ -25,6 +27,8 @@ class SquareSynth {
   bool quiet() const { return gain_ == 0.0; }
   std::size_t pending() const { return entries_.size(); }
   void clear();
+  // The player's loudness: 1 the comfortable level, 0 silent (up to max_gain).
+  void set_gain(double gain);
 
  private:
   double rate_;
@@ -33,6 +37,7 @@ class SquareSynth {
   double phase_ = 0.0;  // 0..1 through the current wave
   double frequency_ = 0.0;
   double gain_ = 0.0;   // the fade: 0 silent .. 1 full
+  double level_ = 1.0;  // the player's loudness
 };
 
 }  // namespace qolt

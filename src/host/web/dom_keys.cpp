@@ -18,6 +18,7 @@ constexpr std::pair<std::string_view, KeyName> named_keys[] = {
     {"F5", KeyName::f5},              {"F6", KeyName::f6},               {"F7", KeyName::f7},
     {"F8", KeyName::f8},              {"F9", KeyName::f9},               {"F10", KeyName::f10},
     {"F11", KeyName::f11},            {"F12", KeyName::f12},             {"Clear", KeyName::keypad_blank},
+    {"Pause", KeyName::pause},
 };
 
 // The keypad's digit keys by their physical names, while they type their digit.

@@ -33,6 +33,15 @@ EM_JS(void, js_present, (const std::uint8_t* rgba, int width, int height, int fi
 EM_JS(void, js_sound, (double start_ms, double duration_ms, double frequency),
       { QoltWeb.sound(start_ms, duration_ms, frequency); });
 
+EM_JS(void, js_stop_sound, (), { QoltWeb.stopSound(); });
+
+EM_JS(void, js_set_volume, (double gain), { QoltWeb.setVolume(gain); });
+
+EM_JS(void, js_download_picture, (const std::uint8_t* rgba, int width, int height, const char* name),
+      { QoltWeb.downloadPicture(rgba, width, height, UTF8ToString(name)); });
+
+EM_JS(void, js_set_icon, (const std::uint8_t* rgba, int size), { QoltWeb.setIcon(rgba, size); });
+
 EM_JS(void, js_set_status, (const char* text), { QoltWeb.setStatus(UTF8ToString(text)); });
 
 }  // namespace
@@ -70,6 +79,7 @@ bool next_event(PageEvent& out) {
   out = PageEvent{};
   out.focus_lost = (flags & 4096) != 0;
   out.click = (flags & 8192) != 0;
+  out.hidden = (flags & 16384) != 0;
   out.key.down = (flags & 1) != 0;
   out.key.repeat = (flags & 2) != 0;
   out.key.key = key;
@@ -117,6 +127,16 @@ void present(const std::uint8_t* rgba, int width, int height, int first, int las
 }
 
 void sound(double start_ms, double duration_ms, double frequency) { js_sound(start_ms, duration_ms, frequency); }
+
+void stop_sound() { js_stop_sound(); }
+
+void set_volume(double gain) { js_set_volume(gain); }
+
+void download_picture(const std::uint8_t* rgba, int width, int height, const std::string& name) {
+  js_download_picture(rgba, width, height, name.c_str());
+}
+
+void set_icon(const std::uint8_t* rgba, int size) { js_set_icon(rgba, size); }
 
 void set_status(const std::string& text) { js_set_status(text.c_str()); }
 

@@ -28,6 +28,7 @@ void sleep_ms(int ms);
 // One input event of the page's own, as it saw it.
 struct PageEvent {
   bool focus_lost = false;  // the page lost the keyboard: every key reads as let go
+  bool hidden = false;      // ... because its tab was hidden
   bool click = false;       // a click or a touch on the page
   DomKey key;               // else: a key going down, repeating or going up
 };
@@ -62,6 +63,16 @@ void present(const std::uint8_t* rgba, int width, int height, int first, int las
 // The speaker sounds a square wave of `frequency` Hz (0: silence) from `start_ms` for
 // `duration_ms`, on the page's clock in milliseconds.
 void sound(double start_ms, double duration_ms, double frequency);
+
+// Drops every entry the speaker has not sounded yet.
+void stop_sound();
+// The speaker's loudness: 1 the comfortable level, 0 silent.
+void set_volume(double gain);
+
+// Offers a picture as a PNG download named `name`: `width` x `height` RGBA pixels.
+void download_picture(const std::uint8_t* rgba, int width, int height, const std::string& name);
+// The page's icon: `size` x `size` RGBA pixels.
+void set_icon(const std::uint8_t* rgba, int size);
 
 // The line beside the canvas ("" hides it).
 void set_status(const std::string& text);

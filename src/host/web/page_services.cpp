@@ -1,6 +1,7 @@
 #include "host/web/page_services.hpp"
 
 #include <algorithm>
+#include <cstdio>
 
 namespace qolt {
 
@@ -33,6 +34,7 @@ bool PageServices::next_event(HostEvent& out) {
       HostEvent h;
       if (e.focus_lost) {
         h.kind = HostEvent::Kind::focus_lost;
+        h.pause = e.hidden;
       } else if (e.click) {
         h.kind = HostEvent::Kind::click;
       } else {
@@ -131,6 +133,24 @@ bool PageServices::present(const Picture& picture, RowBand changed, bool whole) 
   saw_picture_ = saw_picture_ || !blank;
   page::present(reinterpret_cast<const std::uint8_t*>(shown), out_w, out_h, rows.first, rows.last, blank);
   return true;
+}
+
+std::string PageServices::save_picture(const IndexedImage& image) {
+  // The browser makes the PNG: the same pixels through the same palette.
+  std::vector<std::uint8_t> rgba(static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height) * 4);
+  for (std::size_t i = 0; i < image.pixels.size(); ++i) {
+    const Rgb6& c = image.palette[image.pixels[i]];
+    rgba[4 * i] = level_8bit(c.r);
+    rgba[4 * i + 1] = level_8bit(c.g);
+    rgba[4 * i + 2] = level_8bit(c.b);
+    rgba[4 * i + 3] = 255;
+  }
+  const Nanos ms = page::time_of_day() / 1'000'000;
+  char name[48];
+  std::snprintf(name, sizeof name, "qolt-%02lld%02lld%02lld.png", static_cast<long long>(ms / 3'600'000),
+                static_cast<long long>(ms / 60'000 % 60), static_cast<long long>(ms / 1000 % 60));
+  page::download_picture(rgba.data(), image.width, image.height, name);
+  return std::string("SAVED ") + name;
 }
 
 void PageServices::sound(const SoundEntry& entry) {

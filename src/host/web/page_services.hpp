@@ -33,6 +33,10 @@ class PageServices final : public HostServices {
   Nanos frame_period() override { return usual_refresh_period; }
   PixelOrder pixel_order() const override { return PixelOrder::rgba_bytes; }
   void sound(const SoundEntry& entry) override;
+  void stop_sound() override { page::stop_sound(); }
+  void set_volume(double gain) override { page::set_volume(gain); }
+  std::string save_picture(const IndexedImage& image) override;
+  void set_icon(const RgbaImage& icon) override { page::set_icon(icon.rgba.data(), icon.width); }
   // The page toggles full screen itself, inside the key's own handler: browsers allow it
   // only there.
   void toggle_fullscreen() override {}

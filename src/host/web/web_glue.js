@@ -110,7 +110,7 @@ var QoltWeb = (function () {
   // --- Keyboard -------------------------------------------------------------------------------
 
   const FLAG = { down: 1, repeat: 2, shift: 4, lctrl: 8, rctrl: 16, lalt: 32, ralt: 64, altgr: 128, lost: 4096,
-                 click: 8192 };
+                 click: 8192, hidden: 16384 };
 
   function toggleFullscreen() {
     const target = document.getElementById('qolt-frame') || W.canvas;
@@ -131,8 +131,8 @@ var QoltWeb = (function () {
       W.attention = true;
       startAudio();
     }
-    // The browser's own keys: full screen, its tools, the system key's shortcuts.
-    if (e.key === 'F11' || e.key === 'F12' || e.metaKey) return;
+    // The browser's own keys: full screen, the system key's shortcuts.
+    if (e.key === 'F11' || e.metaKey) return;
     e.preventDefault();
     if (down && e.key === 'Enter' && e.altKey) {
       if (!e.repeat) toggleFullscreen();
@@ -153,9 +153,10 @@ var QoltWeb = (function () {
     if (W.keys.length < 256) W.keys.push({ key: e.key || '', code: e.code || '', flags: flags });
   }
 
-  function onFocusLost() {
+  // The page lost the keyboard (`hidden`: its tab was hidden too, and the game pauses).
+  function onFocusLost(hidden) {
     W.held.ControlLeft = W.held.ControlRight = W.held.AltLeft = W.held.AltRight = false;
-    W.keys.push({ key: '', code: '', flags: FLAG.lost });
+    W.keys.push({ key: '', code: '', flags: FLAG.lost | (hidden ? FLAG.hidden : 0) });
   }
 
   // The next input event for the game (a key into the two buffers, a lost focus, a click);
@@ -288,12 +289,26 @@ var QoltWeb = (function () {
       f.cancelScheduledValues(t0);
       f.setValueAtTime(frequency, t0);
       g.setValueAtTime(0, t0);
-      g.linearRampToValueAtTime(VOLUME, t0 + r);
+      g.linearRampToValueAtTime(VOLUME * W.level, t0 + r);
     }
     a.fadeStart = t1 - r;
-    if (a.fadeStart > t0 + r) g.setValueAtTime(VOLUME, a.fadeStart);
+    if (a.fadeStart > t0 + r) g.setValueAtTime(VOLUME * W.level, a.fadeStart);
     g.linearRampToValueAtTime(0, t1);
     a.toneEnd = t1;
+  };
+
+  // The player's loudness (1: the comfortable level), and dropping what is still to sound.
+  W.level = 1;
+  W.setVolume = function (gain) { W.level = Math.max(0, gain); };
+  W.stopSound = function () {
+    const a = W.audio;
+    if (!a) return;
+    const now = a.ctx.currentTime;
+    a.gain.gain.cancelScheduledValues(now);
+    a.gain.gain.setValueAtTime(0, now);
+    a.toneEnd = -1;
+    a.fadeStart = -1;
+    a.soundEnd = now;
   };
 
   W.audioState = function () {
@@ -307,15 +322,51 @@ var QoltWeb = (function () {
   function downloadRecording() {
     const text = Module.qoltRecording();
     if (!text) return;
-    const url = URL.createObjectURL(new Blob([text], { type: 'text/plain' }));
+    download(new Blob([text], { type: 'text/plain' }), 'qolt-session.txt');
+  }
+
+  // --- Captured pictures and the icon ---------------------------------------------------------
+
+  // `width` x `height` RGBA pixels at `ptr` as a canvas.
+  function canvasOf(ptr, width, height) {
+    const c = document.createElement('canvas');
+    c.width = width;
+    c.height = height;
+    const data = new Uint8ClampedArray(HEAPU8.slice(ptr, ptr + width * height * 4).buffer);
+    c.getContext('2d').putImageData(new ImageData(data, width, height), 0, 0);
+    return c;
+  }
+
+  function download(blob, name) {
+    const url = URL.createObjectURL(blob);
     const a = document.createElement('a');
     a.href = url;
-    a.download = 'qolt-session.txt';
+    a.download = name;
     document.body.appendChild(a);
     a.click();
     a.remove();
     setTimeout(function () { URL.revokeObjectURL(url); }, 10000);
   }
+
+  W.stats.captures = 0;
+  W.downloadPicture = function (ptr, width, height, name) {
+    canvasOf(ptr, width, height).toBlob(function (blob) {
+      if (!blob) return;
+      W.stats.captures++;
+      download(blob, name);
+    }, 'image/png');
+  };
+
+  W.setIcon = function (ptr, size) {
+    let link = document.querySelector('link[rel="icon"]');
+    if (!link) {
+      link = document.createElement('link');
+      link.rel = 'icon';
+      document.head.appendChild(link);
+    }
+    link.type = 'image/png';
+    link.href = canvasOf(ptr, size, size).toDataURL('image/png');
+  };
 
   // --- The page -------------------------------------------------------------------------------
 
@@ -337,8 +388,8 @@ var QoltWeb = (function () {
     W.ctx = W.canvas.getContext('2d', { alpha: false });
     window.addEventListener('keydown', onKey);
     window.addEventListener('keyup', onKey);
-    window.addEventListener('blur', onFocusLost);
-    document.addEventListener('visibilitychange', function () { if (document.hidden) onFocusLost(); });
+    window.addEventListener('blur', function () { onFocusLost(false); });
+    document.addEventListener('visibilitychange', function () { if (document.hidden) onFocusLost(true); });
     window.addEventListener('pointerdown', function () {
       W.attention = true;
       if (W.keys.length < 256) W.keys.push({ key: '', code: '', flags: FLAG.click });
@@ -395,6 +446,12 @@ Module.qoltScreen = function () {
 Module.qoltStick = function () {
   if (!qoltReady()) return null;
   const text = qoltString(Module['_qolt_stick_json']());
+  return text ? JSON.parse(text) : null;
+};
+// What the host shows over the picture, and its sound level: {banner, note, volume, muted}.
+Module.qoltHost = function () {
+  if (!qoltReady()) return null;
+  const text = qoltString(Module['_qolt_host_json']());
   return text ? JSON.parse(text) : null;
 };
 // The session's recording so far, a script for the headless runner ('' without ?record).

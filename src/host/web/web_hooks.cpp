@@ -110,4 +110,26 @@ EMSCRIPTEN_KEEPALIVE const char* qolt_stick_json() {
   return h.text.c_str();
 }
 
+// What the host shows over the picture and its sound level:
+// {"banner":"PAUSED","note":"","volume":70,"muted":false}.
+EMSCRIPTEN_KEEPALIVE const char* qolt_host_json() {
+  qolt::Hooked& h = qolt::hooked();
+  if (!h.host) {
+    h.text.clear();
+    return h.text.c_str();
+  }
+  const auto quoted = [](const std::string& s) {
+    std::string out = "\"";
+    for (char c : s) {
+      if (c == '"' || c == '\\') out += '\\';
+      out += c;
+    }
+    return out + "\"";
+  };
+  h.text = "{\"banner\":" + quoted(h.host->overlay().banner()) + ",\"note\":" + quoted(h.host->overlay().note()) +
+           ",\"volume\":" + std::to_string(h.host->volume()) + ",\"muted\":" + (h.host->muted() ? "true" : "false") +
+           "}";
+  return h.text.c_str();
+}
+
 }  // extern "C"

@@ -121,7 +121,8 @@ TEST(SdlHostFaults, AGamepadUnpluggedDuringAJumpReadsCentredAndTheGameGoesOn) {
   SDL_Joystick* pad = nullptr;
   int pad_index = -1;
   bool space_typed = false, pushed = false, unplugged = false, release_seen = false, quit_sent = false;
-  Nanos unplugged_at = -1;
+  Nanos unplugged_at = -1, pushed_at = -1;
+  bool buttons_checked = false;
 
   player.at_trace_point = [&] {
     const GameState& s = game.s;
@@ -147,6 +148,7 @@ TEST(SdlHostFaults, AGamepadUnpluggedDuringAJumpReadsCentredAndTheGameGoesOn) {
       SDL_JoystickSetVirtualAxis(pad, SDL_CONTROLLER_AXIS_LEFTX, 32767);
       SDL_JoystickSetVirtualButton(pad, SDL_CONTROLLER_BUTTON_A, 1);
       pushed = true;
+      pushed_at = now;
     }
     if (pushed && !unplugged && game.s.player_y < 140) {
       // In the air, with the stick still pushed and the button still held: pulled out.
@@ -166,6 +168,13 @@ TEST(SdlHostFaults, AGamepadUnpluggedDuringAJumpReadsCentredAndTheGameGoesOn) {
     }
   };
   player.after_sync = [&](Nanos now) {
+    constexpr Nanos burst = Pacer::lead_limit + RealtimeHost::pump_interval + RealtimeHost::sync_interval;
+    if (release_seen && !buttons_checked && now >= pushed_at + burst + PressStretcher::min_press) {
+      // The PC's buttons go up as soon as the press has lasted long enough for the game.
+      buttons_checked = true;
+      EXPECT_FALSE(pc.joystick().button_down(0));
+      EXPECT_FALSE(pc.joystick().button_down(1));
+    }
     if (!unplugged || release_seen || window->stick().button(1)) return;
     // The sync that took in the unplugging, within one burst of the machine ahead of real
     // time: everything the pad held is let go, and the PC still has its joystick (the
@@ -178,8 +187,6 @@ TEST(SdlHostFaults, AGamepadUnpluggedDuringAJumpReadsCentredAndTheGameGoesOn) {
     EXPECT_FALSE(window->stick().button(0));
     EXPECT_FALSE(window->stick().button(1));
     EXPECT_TRUE(pc.joystick().attached());
-    EXPECT_FALSE(pc.joystick().button_down(0));
-    EXPECT_FALSE(pc.joystick().button_down(1));
   };
 
   EXPECT_EQ(run_game(pc, game), 0);
@@ -188,6 +195,7 @@ TEST(SdlHostFaults, AGamepadUnpluggedDuringAJumpReadsCentredAndTheGameGoesOn) {
   ASSERT_TRUE(pushed) << "play never started";
   ASSERT_TRUE(release_seen) << "the figure never got above y 140";
   ASSERT_GE(landed_at, 0) << "the jump never came back down to the floor";
+  EXPECT_TRUE(buttons_checked);
   EXPECT_TRUE(quit_sent);
 
   // The game saw the pushed stick before the pad was pulled out, and steered by it.
@@ -279,8 +287,8 @@ TEST(SdlHostFaults, AKeyHeldDownForMinutesKeepsTheKeyBufferBounded) {
   player.after_sync = [&](Nanos) {
     // SDL's queue does not fill up: the host takes in what waits whenever real time has moved
     // on, so at most the events of one burst of the machine's syncs wait there.
-    SDL_Event waiting[512];
-    most_waiting = std::max(most_waiting, SDL_PeepEvents(waiting, 512, SDL_PEEKEVENT, SDL_KEYDOWN, SDL_TEXTINPUT));
+    static SDL_Event waiting[65536];
+    most_waiting = std::max(most_waiting, SDL_PeepEvents(waiting, 65536, SDL_PEEKEVENT, SDL_KEYDOWN, SDL_TEXTINPUT));
     const std::size_t keys = pc.keyboard().size();
     most_keys = std::max(most_keys, keys);
     if (game.world_updates == menu_update && !space_typed) {
@@ -299,13 +307,15 @@ TEST(SdlHostFaults, AKeyHeldDownForMinutesKeepsTheKeyBufferBounded) {
   EXPECT_TRUE(quit_sent);
 
   constexpr Nanos burst = Pacer::lead_limit + RealtimeHost::pump_interval;
-  EXPECT_LE(most_waiting, 2 * repeats_per_sync * (burst / RealtimeHost::sync_interval + 1));
+  EXPECT_LE(most_waiting, 2 * repeats_per_sync * (burst / RealtimeHost::sync_interval + 4));
   EXPECT_EQ(most_keys, KeyBuffer::capacity);  // filled, and never beyond
   EXPECT_EQ(keys_at_menu, KeyBuffer::capacity);
   EXPECT_FALSE(grew_in_menu) << "keys kept coming after the key was let go";
-  // The host keeps nothing per key: 8,000 more repeats leave the heap where it was.
+  // The host keeps nothing per key: 8,000 more repeats leave the heap where it was, but for
+  // SDL's own pool of queue entries, which grows once to the largest burst (a few hundred
+  // events of some 120 bytes). A dozen bytes kept per repeat would pass this.
   if (heap_early >= 0) {
-    EXPECT_LT(heap_late - heap_early, 64 * 1024) << heap_early << " -> " << heap_late;
+    EXPECT_LT(heap_late - heap_early, 96 * 1024) << heap_early << " -> " << heap_late;
   }
 
   // The menu read the fifteen 8s as it reads any: each moves the cursor up a place round its

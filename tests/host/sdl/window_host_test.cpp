@@ -291,19 +291,26 @@ TEST(SdlHostDummy, PresentsACentredJoystickAndHandsOverKeysAndButtons) {
   EXPECT_EQ(pc.keyboard().pop(), "6");
   EXPECT_EQ(pc.keyboard().pop(), "");
 
+  // Let go: the stick at once, the button once its press has lasted long enough for the game.
   push_key(SDL_KEYUP, SDLK_LEFT, SDL_SCANCODE_LEFT);
   push_key(SDL_KEYUP, SDLK_LCTRL, SDL_SCANCODE_LCTRL);
   push_key(SDL_KEYDOWN, SDLK_x, SDL_SCANCODE_X);
   push_text("x");
-  sync_later(*host, pc, 4 * ms);
-  EXPECT_EQ(pc.joystick().measure(0, 4 * ms), stick_centre);
-  EXPECT_FALSE(pc.joystick().read_live(0, 4 * ms));
-  EXPECT_TRUE(pc.joystick().read_live(2, 4 * ms));
-  // F11 is the window's: it never reaches the game.
+  const Nanos later = 2 * ms + PressStretcher::min_press;
+  sync_later(*host, pc, later);
+  EXPECT_EQ(pc.joystick().measure(0, later), stick_centre);
+  EXPECT_FALSE(pc.joystick().read_live(0, later));
+  EXPECT_TRUE(pc.joystick().read_live(2, later));
+  // F11 is the window's: it never reaches the game. Up and Down step the menu as 8 and 2.
   push_key(SDL_KEYDOWN, SDLK_F11, SDL_SCANCODE_F11);
-  sync_later(*host, pc, 6 * ms);
+  push_key(SDL_KEYDOWN, SDLK_UP, SDL_SCANCODE_UP);
+  push_key(SDL_KEYDOWN, SDLK_DOWN, SDL_SCANCODE_DOWN, 0, true);
+  sync_later(*host, pc, later + 2 * ms);
   EXPECT_EQ(pc.keyboard().pop(), "x");
+  EXPECT_EQ(pc.keyboard().pop(), "8");
+  EXPECT_EQ(pc.keyboard().pop(), "2");
   EXPECT_EQ(pc.keyboard().pop(), "");
+  EXPECT_EQ(pc.joystick().measure(1, later + 2 * ms), stick_centre);
 }
 
 TEST(SdlHostDummy, GamepadsCanBePluggedInAndPulledOutWhileTheGameRuns) {
@@ -328,22 +335,27 @@ TEST(SdlHostDummy, GamepadsCanBePluggedInAndPulledOutWhileTheGameRuns) {
   EXPECT_FALSE(pc.joystick().read_live(0, 4 * ms));
 
   SDL_JoystickSetVirtualAxis(pad, SDL_CONTROLLER_AXIS_LEFTX, 0);
+  SDL_JoystickSetVirtualAxis(pad, SDL_CONTROLLER_AXIS_LEFTY, -32768);
   SDL_JoystickSetVirtualButton(pad, SDL_CONTROLLER_BUTTON_A, 0);
   SDL_JoystickSetVirtualButton(pad, SDL_CONTROLLER_BUTTON_X, 1);           // west: run
-  SDL_JoystickSetVirtualButton(pad, SDL_CONTROLLER_BUTTON_DPAD_UP, 1);
-  sync_later(*host, pc, 6 * ms);
-  EXPECT_EQ(pc.joystick().measure(0, 6 * ms), stick_centre);
-  EXPECT_EQ(pc.joystick().measure(1, 6 * ms), stick_pad_low);
-  EXPECT_TRUE(pc.joystick().read_live(0, 6 * ms));
-  EXPECT_FALSE(pc.joystick().read_live(2, 6 * ms));
+  SDL_JoystickSetVirtualButton(pad, SDL_CONTROLLER_BUTTON_DPAD_UP, 1);    // a step up the menu
+  const Nanos later = 4 * ms + PressStretcher::min_press;
+  sync_later(*host, pc, later);
+  EXPECT_EQ(pc.joystick().measure(0, later), stick_centre);
+  EXPECT_EQ(pc.joystick().measure(1, later), stick_pad_low);
+  EXPECT_TRUE(pc.joystick().read_live(0, later));
+  EXPECT_FALSE(pc.joystick().read_live(2, later));
+  EXPECT_EQ(pc.keyboard().pop(), "8");
 
-  // Pulled out with the button held and the stick pushed: centred, buttons up, still attached.
+  // Pulled out with the button held and the stick pushed: centred, buttons up (once the press
+  // has lasted long enough), still attached.
   SDL_JoystickClose(pad);
   SDL_JoystickDetachVirtual(index);
-  sync_later(*host, pc, 8 * ms);
+  const Nanos gone = later + PressStretcher::min_press;
+  sync_later(*host, pc, gone);
   EXPECT_TRUE(pc.joystick().attached());
-  EXPECT_EQ(pc.joystick().measure(1, 8 * ms), stick_centre);
-  EXPECT_FALSE(pc.joystick().read_live(0, 8 * ms));
+  EXPECT_EQ(pc.joystick().measure(1, gone), stick_centre);
+  EXPECT_FALSE(pc.joystick().read_live(0, gone));
 }
 
 TEST(SdlHostDummy, WithoutJoystickThePcSeesNone) {
