@@ -6,6 +6,8 @@
 
 #include "game/game.hpp"
 #include "game/menu_logo.hpp"
+#include "game/stick_reading.hpp"
+#include "player/platform_map.hpp"
 
 namespace qolt {
 
@@ -34,8 +36,8 @@ void main_menu(Game& g) {
   GameState& s = g.s;
   Pc& pc = g.pc;
 
-  s.player_y = 153;
-  s.player_x = 40;
+  s.player_y = platform_map::floor_y;
+  s.player_x = platform_map::start_x;
   s.fireball_x = 0;
   s.fireball_y = 0;
   s.button_a = static_cast<float>(pc.button(0));  // forgets a press made before the menu
@@ -65,8 +67,8 @@ void main_menu(Game& g) {
     s.stick_y = static_cast<float>(pc.stick(1));
     s.button_a = static_cast<float>(pc.button(0));
     // The button overrides the stick, the stick the keyboard; made with or without a joystick.
-    if (s.stick_y < s.stick_y_rest - 10) s.key = "8";
-    if (s.stick_y > s.stick_y_rest + 10) s.key = "2";
+    if (s.stick_y < s.stick_y_rest - stick::dead_band) s.key = "8";
+    if (s.stick_y > s.stick_y_rest + stick::dead_band) s.key = "2";
     if (s.button_a == -1) s.key = " ";
 
     step_pulse(s.logo_level_a, s.logo_dir_a);
@@ -105,8 +107,8 @@ void main_menu(Game& g) {
   update_world(g);
   s.phase = 1;
   s.lives = 2;
-  s.player_y = 153;
-  s.player_x = 40;
+  s.player_y = platform_map::floor_y;
+  s.player_x = platform_map::start_x;
   s.phase_ticks = 0;
   s.enemy1_on = 0;
   s.enemy2_on = 0;

@@ -1,6 +1,7 @@
 // The options screen: the picture test shows any of the game's pictures in the top-left
 // corner, the sound test plays either tune, and EXIT OPTIONS goes back to the menu.
 #include "game/game.hpp"
+#include "game/stick_reading.hpp"
 
 namespace qolt {
 
@@ -67,12 +68,12 @@ void options_screen(Game& g) {
 
     // The stick, held off centre, moves once in every pass.
     if (s.joystick_on == 1) {
-      if (s.stick_y_rest < 50) s.options_choice = s.options_choice - 1;
-      if (s.stick_y_rest > 99) s.options_choice = s.options_choice + 1;
-      if (s.stick_x_rest < 50 && s.options_choice == 1) s.picture_number = s.picture_number - 1;
-      if (s.stick_x_rest > 99 && s.options_choice == 1) s.picture_number = s.picture_number + 1;
-      if (s.stick_x_rest > 99 && s.options_choice == 2) s.tune_number = s.tune_number + 1;
-      if (s.stick_x_rest < 50 && s.options_choice == 2) s.tune_number = s.tune_number - 1;
+      if (s.stick_y_rest < stick::far_low) s.options_choice = s.options_choice - 1;
+      if (s.stick_y_rest > stick::far_high) s.options_choice = s.options_choice + 1;
+      if (s.stick_x_rest < stick::far_low && s.options_choice == 1) s.picture_number = s.picture_number - 1;
+      if (s.stick_x_rest > stick::far_high && s.options_choice == 1) s.picture_number = s.picture_number + 1;
+      if (s.stick_x_rest > stick::far_high && s.options_choice == 2) s.tune_number = s.tune_number + 1;
+      if (s.stick_x_rest < stick::far_low && s.options_choice == 2) s.tune_number = s.tune_number - 1;
     }
 
     // The button: the tune first, then the clear; leaving keeps both numbers.

@@ -4,6 +4,7 @@
 // and the jump.
 #include <span>
 
+#include "game/level_data.hpp"
 #include "player/platform_map.hpp"
 #include "player/player.hpp"
 
@@ -83,7 +84,7 @@ Flow top(Game& g) {
   return Flow::go_on;
 }
 Flow pow_block(Game& g) {
-  if (g.s.pow_hits < 3 && platform_map::at(platform_map::pow_strike, g.s.player_x, g.s.player_y)) {
+  if (g.s.pow_hits < pow_strikes && platform_map::at(platform_map::pow_strike, g.s.player_x, g.s.player_y)) {
     hit_pow(g);
     fall(g);
     return Flow::jump_over;
@@ -92,8 +93,8 @@ Flow pow_block(Game& g) {
 }
 // In the air the figure stops at the left edge and wraps at the right one.
 Flow edge(Game& g) {
-  if (g.s.player_x < 3) g.s.player_x = 3;
-  if (g.s.player_x > 290) wrap_player(g, SpriteId::p1_right, Edge::right);
+  if (g.s.player_x < platform_map::left_edge_x) g.s.player_x = platform_map::left_edge_x;
+  if (g.s.player_x > platform_map::right_edge_x) wrap_player(g, SpriteId::p1_right, Edge::right);
   return Flow::go_on;
 }
 Flow show(Game& g) {

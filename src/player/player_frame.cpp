@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <span>
 
+#include "game/stick_reading.hpp"
 #include "player/platform_map.hpp"
 #include "player/player.hpp"
 #include "player/walk_steps.hpp"
@@ -15,10 +16,10 @@ float stick_reading(Pc& pc) { return static_cast<float>(pc.stick(0)); }
 
 bool pushed(const GameState& s, walk::Push push) {
   switch (push) {
-    case walk::Push::right: return s.stick_x > s.stick_x_rest + 10;
-    case walk::Push::left: return s.stick_x < s.stick_x_rest - 10;
-    case walk::Push::run_left: return s.button_a != 0 && s.stick_x < 50;
-    case walk::Push::run_right: return s.button_a != 0 && s.stick_x > 99;
+    case walk::Push::right: return s.stick_x > s.stick_x_rest + stick::dead_band;
+    case walk::Push::left: return s.stick_x < s.stick_x_rest - stick::dead_band;
+    case walk::Push::run_left: return s.button_a != 0 && s.stick_x < stick::far_low;
+    case walk::Push::run_right: return s.button_a != 0 && s.stick_x > stick::far_high;
   }
   return false;
 }
@@ -34,13 +35,13 @@ void walk_steps(Game& g, std::span<const walk::Step> steps) {
     switch (step.edge) {
       case walk::EdgeRule::none: break;
       case walk::EdgeRule::wrap_right:
-        if (s.player_x > 290) wrap_player(g, SpriteId::p1_right, Edge::right);
+        if (s.player_x > platform_map::right_edge_x) wrap_player(g, SpriteId::p1_right, Edge::right);
         break;
       case walk::EdgeRule::wrap_left:
-        if (s.player_x < 3) wrap_player(g, SpriteId::p1_left, Edge::left);
+        if (s.player_x < platform_map::left_edge_x) wrap_player(g, SpriteId::p1_left, Edge::left);
         break;
       case walk::EdgeRule::stop_right:
-        if (s.player_x > 290) s.player_x = 290;
+        if (s.player_x > platform_map::right_edge_x) s.player_x = platform_map::right_edge_x;
         break;
     }
   }
@@ -72,8 +73,8 @@ void player_frame(Game& g) {
   s.button_b = static_cast<float>(pc.button(4));
   s.key = pc.read_key();
 
-  if (s.player_x < 3) s.player_x = 3;
-  if (s.player_x > 290) s.player_x = 290;
+  if (s.player_x < platform_map::left_edge_x) s.player_x = platform_map::left_edge_x;
+  if (s.player_x > platform_map::right_edge_x) s.player_x = platform_map::right_edge_x;
   if (s.player_y == platform_map::middle_platform_landed_y) s.player_y = platform_map::middle_platform_y;
 
   // Off a platform end: each fall lands before the next test looks at the position.
@@ -89,11 +90,13 @@ void player_frame(Game& g) {
   // second comparison, whatever the first one gave.
   if (s.joystick_on == 1) {
     float fresh = stick_reading(pc);
-    if (s.stick_x < s.stick_x_rest + 10 && fresh > s.stick_x_rest - 10 && s.player_dir == "R") {
+    if (s.stick_x < s.stick_x_rest + stick::dead_band && fresh > s.stick_x_rest - stick::dead_band &&
+        s.player_dir == "R") {
       place_figure(g, SpriteId::p1_right, s.player_x, s.player_y);
     }
     fresh = stick_reading(pc);
-    if (s.stick_x < s.stick_x_rest + 10 && fresh > s.stick_x_rest - 10 && s.player_dir == "L") {
+    if (s.stick_x < s.stick_x_rest + stick::dead_band && fresh > s.stick_x_rest - stick::dead_band &&
+        s.player_dir == "L") {
       place_figure(g, SpriteId::p1_left, s.player_x, s.player_y);
     }
   }
@@ -129,8 +132,8 @@ void player_frame(Game& g) {
   const bool jump_pressed = pc.button(4) != 0;
   if (s.joystick_on == 1 && jump_pressed) jump(g);
 
-  if (s.player_x > 290) s.player_x = 290;
-  if (s.player_x < 3) s.player_x = 3;
+  if (s.player_x > platform_map::right_edge_x) s.player_x = platform_map::right_edge_x;
+  if (s.player_x < platform_map::left_edge_x) s.player_x = platform_map::left_edge_x;
 
   check_enemy_contact(g);
 }
