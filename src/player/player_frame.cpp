@@ -59,6 +59,41 @@ void stand(Game& g) {
   if (s.player_dir == "L") place_figure(g, SpriteId::p1_left, s.player_x, s.player_y);
 }
 
+// After a jump or a fall the figure can stand a few pixels past an edge: it is put back on it.
+void keep_within_edges(GameState& s) {
+  if (s.player_x < platform_map::left_edge_x) s.player_x = platform_map::left_edge_x;
+  if (s.player_x > platform_map::right_edge_x) s.player_x = platform_map::right_edge_x;
+}
+
+// Walked off a platform end, the figure falls. Each fall lands before the next test looks at
+// the position.
+void step_off_platform_ends(Game& g) {
+  GameState& s = g.s;
+  for (const platform_map::Spot& spot : platform_map::step_offs) {
+    if (platform_map::at(spot, s.player_x, s.player_y)) fall(g);
+  }
+  // A kick made in the air (touching an overturned enemy during a jump or a fall) goes straight
+  // on to the next pass of play and leaves the figure where it was hit. It would hang there, at
+  // no level, walking on air; it falls to the level below instead.
+  if (!standing_on_a_level(s)) fall(g);
+}
+
+// The standing pose with the stick near its rest. Each test measures the stick afresh for its
+// second comparison, whatever the first one gave.
+void stand_at_rest(Game& g) {
+  GameState& s = g.s;
+  float fresh = stick_reading(g.pc);
+  if (s.stick_x < s.stick_x_rest + stick::dead_band && fresh > s.stick_x_rest - stick::dead_band &&
+      s.player_dir == "R") {
+    place_figure(g, SpriteId::p1_right, s.player_x, s.player_y);
+  }
+  fresh = stick_reading(g.pc);
+  if (s.stick_x < s.stick_x_rest + stick::dead_band && fresh > s.stick_x_rest - stick::dead_band &&
+      s.player_dir == "L") {
+    place_figure(g, SpriteId::p1_left, s.player_x, s.player_y);
+  }
+}
+
 }  // namespace
 
 void player_frame(Game& g) {
@@ -73,33 +108,10 @@ void player_frame(Game& g) {
   s.button_b = static_cast<float>(pc.button(4));
   s.key = pc.read_key();
 
-  if (s.player_x < platform_map::left_edge_x) s.player_x = platform_map::left_edge_x;
-  if (s.player_x > platform_map::right_edge_x) s.player_x = platform_map::right_edge_x;
+  keep_within_edges(s);
   if (s.player_y == platform_map::middle_platform_landed_y) s.player_y = platform_map::middle_platform_y;
-
-  // Off a platform end: each fall lands before the next test looks at the position.
-  for (const platform_map::Spot& spot : platform_map::step_offs) {
-    if (platform_map::at(spot, s.player_x, s.player_y)) fall(g);
-  }
-  // A kick made in the air (touching an overturned enemy during a jump or a fall) goes straight
-  // on to the next pass of play and leaves the figure where it was hit. It would hang there, at
-  // no level, walking on air; it falls to the level below instead.
-  if (!standing_on_a_level(s)) fall(g);
-
-  // Standing pose with the stick near its rest. Each test measures the stick afresh for its
-  // second comparison, whatever the first one gave.
-  if (s.joystick_on == 1) {
-    float fresh = stick_reading(pc);
-    if (s.stick_x < s.stick_x_rest + stick::dead_band && fresh > s.stick_x_rest - stick::dead_band &&
-        s.player_dir == "R") {
-      place_figure(g, SpriteId::p1_right, s.player_x, s.player_y);
-    }
-    fresh = stick_reading(pc);
-    if (s.stick_x < s.stick_x_rest + stick::dead_band && fresh > s.stick_x_rest - stick::dead_band &&
-        s.player_dir == "L") {
-      place_figure(g, SpriteId::p1_left, s.player_x, s.player_y);
-    }
-  }
+  step_off_platform_ends(g);
+  if (s.joystick_on == 1) stand_at_rest(g);
 
   walk_steps(g, walk::before_update);
 
@@ -132,8 +144,7 @@ void player_frame(Game& g) {
   const bool jump_pressed = pc.button(4) != 0;
   if (s.joystick_on == 1 && jump_pressed) jump(g);
 
-  if (s.player_x > platform_map::right_edge_x) s.player_x = platform_map::right_edge_x;
-  if (s.player_x < platform_map::left_edge_x) s.player_x = platform_map::left_edge_x;
+  keep_within_edges(s);
 
   check_enemy_contact(g);
 }
