@@ -5,6 +5,13 @@
 
 namespace qolt {
 
+// An enemy comes out of an upper pipe with its top at this height: at a phase start and after
+// each walk into a lower pipe.
+inline constexpr float pipe_exit_y = 44;
+// The fireball's first crossing runs at this height, level with the top platforms; before it
+// comes, the ball waits there at the left edge.
+inline constexpr float fireball_first_y = 40;
+
 void enemy1_step(Game& g);
 void enemy2_step(Game& g);
 void enemy1_drop(Game& g);

@@ -40,7 +40,7 @@ void fireball_block(Game& g) {
   if (s.fireball_state == 8) s.fireball_state = 0;
   if (s.fireball_on == 1 && s.fireball_state == 0) {
     s.fireball_x = 0;
-    s.fireball_y = 40;
+    s.fireball_y = fireball_first_y;
     s.fireball_state = 1;
   }
 

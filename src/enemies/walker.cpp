@@ -59,11 +59,11 @@ void apply_drops(Game& g, Walker& w, bool first_half) {
   // Into a lower pipe and out of the upper pipe above it, walking back.
   if (w.y == 161 && w.x > 282) {
     w.dir = "L";
-    w.y = 44;
+    w.y = pipe_exit_y;
   }
   if (w.y == 161 && w.x < 10) {
     w.dir = "R";
-    w.y = 44;
+    w.y = pipe_exit_y;
   }
 }
 

@@ -1,5 +1,7 @@
 // The start of a phase, with its banner and tune, and the main loop of play.
+#include "enemies/enemies.hpp"
 #include "game/game.hpp"
+#include "player/platform_map.hpp"
 
 namespace qolt {
 
@@ -10,12 +12,12 @@ void start_phase(Game& g) {
   s.enemy1_flipped = 0;
   s.enemy2_flipped = 0;
   s.fireball_on = 0;
-  s.fireball_y = 40;
+  s.fireball_y = fireball_first_y;
   s.fireball_x = 0;
   pc.clear_screen();
   s.world_frozen = 0;
-  s.player_y = 153;
-  s.player_x = 40;
+  s.player_y = platform_map::floor_y;
+  s.player_x = platform_map::start_x;
   s.phase_ticks = 0;
   s.enemy1_on = 0;
   s.enemy2_on = 0;

@@ -30,11 +30,11 @@ void draw_pipes_and_pow(Game& g) {
   pc.place(0, 165, SpriteId::pipe_left, PlaceMode::copy);
   pc.place(285, 50, SpriteId::pipe_right, PlaceMode::copy);
   pc.place(285, 165, SpriteId::pipe_right, PlaceMode::copy);
-  // Three strikes use the block up: from then on it is not drawn.
+  // A block used up by its strikes is not drawn.
   const float hits = g.s.pow_hits;
-  if (hits == 0) pc.place(150, 130, SpriteId::pow_0, PlaceMode::copy);
-  if (hits == 1) pc.place(150, 130, SpriteId::pow_1, PlaceMode::copy);
-  if (hits == 2) pc.place(150, 130, SpriteId::pow_2, PlaceMode::copy);
+  if (hits == 0) pc.place(pow_block_x, pow_block_y, SpriteId::pow_0, PlaceMode::copy);
+  if (hits == 1) pc.place(pow_block_x, pow_block_y, SpriteId::pow_1, PlaceMode::copy);
+  if (hits == 2) pc.place(pow_block_x, pow_block_y, SpriteId::pow_2, PlaceMode::copy);
 }
 
 // Colour 255 (the POW lettering, a logo colour on the menu) runs up and down through the reds
@@ -52,12 +52,12 @@ void pulse_colour_255(Game& g) {
 void enter_enemies(GameState& s) {
   if (s.phase_ticks == 30) {
     s.enemy1_on = 1;
-    s.enemy1_y = 44;
+    s.enemy1_y = pipe_exit_y;
     s.enemy1_x = 10;
   }
   if (s.phase_ticks == 20) {
     s.enemy2_on = 1;
-    s.enemy2_y = 44;
+    s.enemy2_y = pipe_exit_y;
     s.enemy2_x = 290;
   }
 }

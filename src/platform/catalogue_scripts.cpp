@@ -3,6 +3,8 @@
 // captured from the screen's top-left corner (the spare-life icon from rows 5 to 15).
 #include "platform/catalogue_scripts.hpp"
 
+#include "platform/recolour.hpp"
+
 namespace qolt {
 
 namespace {
@@ -70,13 +72,12 @@ constexpr std::string_view pow_2 =
     "BM0,2C24BRR14DRC23L16BD2C255D3U3R2DL2UR2BR3R2BDBRDBLBDL2BUBLUBRBUR2BR3D2BRBDRBUBRU1D1BRBDRBUBRU2D2BD3C22L16RDC21R14";
 
 // --- Players --------------------------------------------------------------------------------
-// A plumber in a cap, shirt, overalls and shoes: player I in red, player II the same figure in
-// green. Each script goes on from where the one before left the pen and with its colour.
-// Facing right is facing left mirrored about x = 10.5 (every left and right move swapped), but
-// for a few colours that belong to the pictures: standing facing left, the cap's shade is
-// magenta (colour 5); in the stride, hair and moustache are black 16 facing left and 17 facing
-// right, and the shirt fold under the near arm is magenta facing right; player II's stride
-// facing left has one light-green sideburn pixel.
+// A plumber in a cap, shirt, overalls and shoes: player I in red, player II (below) the same
+// figure in green. Each script goes on from where the one before left the pen and with its
+// colour. Facing right is facing left mirrored about x = 10.5 (every left and right move
+// swapped), but for a few colours that belong to the pictures: standing facing left, the cap's
+// shade is magenta (colour 5); in the stride, hair and moustache are black 16 facing left and
+// 17 facing right, and the shirt fold under the near arm is magenta facing right.
 
 // Player I facing left, standing with feet together.
 constexpr std::string_view p1_left_head =
@@ -108,21 +109,22 @@ constexpr std::string_view p1_left_overalls =
     "C6BM-2,3R4BDL4BL2L5BER4"                                   // shoes
     "C17BREBM-1,2R0";                                           // soles
 
-// Player I facing left in a stride.
-constexpr std::string_view p1_left_tall_cap =
+// Player I facing left in a stride. The head's last strokes, from the sideburn on, are a script
+// of their own: player II's sideburn differs.
+constexpr std::string_view p1_left_tall_head =
     "BM8,5C40RBM-2,1LGBM-2,1R0"                                 // cap highlight
     "C4BRR6BHL3BM+2,-1R6BHL3BF2R2"                              // cap
     "C112BRRBDL5"                                               // cap shade
-    "C14BHRC65";                                                // cap badge
-constexpr std::string_view p1_left_tall_head =
-    "BG2DBDL6FBU2R2BHRBF3R2BDL4BFR3"                            // face
+    "C14BHR"                                                    // cap badge
+    "C65BG2DBDL6FBU2R2BHRBF3R2BDL4BFR3"                         // face
     "C15BM-3,-4U"                                               // eye white
     "C17BLD"                                                    // pupil
     "BD4R0"                                                     // jaw
     "C42BE3UBM-7,2R0"                                           // nostril and ear
     "C43BM+8,-2D"                                               // ear light
     "C16BM-3,1L3BDR"                                            // moustache
-    "BE4R0BR2R3BDL3BDR2BG2R0"                                   // hair
+    "BE4R0BR2R3BDL3BDR2BG2R0";                                  // hair
+constexpr std::string_view p1_left_tall_sideburn =
     "BM-1,-4R0"                                                 // sideburn
     "C112BM+1,5R0"                                              // neck shade
     "C6BU2RBM+2,-1R0BEUC4";                                     // hair lights
@@ -201,126 +203,26 @@ constexpr std::string_view p1_right_tall_overalls =
     "C6BD3R5BHLBM-9,1L3U"                                       // shoes
     "C17BM+5,-1R0BM+3,1R0";                                     // soles
 
-// Player II facing left, standing.
-constexpr std::string_view p2_left_head =
-    "BM8,5C47RBM-2,1LGBM-2,1R0"                                 // cap highlight
-    "C2BRR6BHL3BM+2,-1R6BHL3BF2R2"                              // cap
-    "C119BRRBDL5"                                               // cap shade
-    "C14BHR"                                                    // cap badge
-    "C65BG2DBDL6FBU2R2BHRBF3R2BDL4BFR3"                         // face
-    "C15BM-3,-4U"                                               // eye white
-    "C17BLD"                                                    // pupil
-    "BD4R0"                                                     // jaw
-    "C42BE3UBM-7,2R0"                                           // nostril and ear
-    "C43BM+8,-2D"                                               // ear light
-    "C17BM-3,1L3BDR"                                            // moustache
-    "BE4R5BDL3BDR2BG2R0"                                        // hair
-    "C119BDR0"                                                  // neck shade
-    "C6BU2RBM+2,-1R0BEUC2";                                     // hair lights
-constexpr std::string_view p2_left_shirt =
-    "BM-4,6L5BGD3BM+1,-2R0BER3"                                 // shirt
-    "C47BL6D2"                                                  // shirt highlights
-    "C119BM+8,-3D2BFU3BFD4"                                     // shirt shade
-    "C65BM-10,-1LBDRC1";                                        // hands
-constexpr std::string_view p2_left_overalls =
-    "BM+2,1R8HBUL7UBER4UBG2LBH2R0BM+5,2RBM-3,4L3BR5R3"          // overalls
-    "C3BM-9,-1D"                                                // overall highlights
-    "C14BE2R0BU2R0BR3R0"                                        // overall buttons
-    "C2BG2R3BL5L"                                               // belt
-    "C192BR7R0"                                                 // belt shade
-    "C6BM-2,3R4BDL4BL2L5BER4"                                   // shoes
-    "C17BREBM-1,2R0";                                           // soles
+// --- Player II ------------------------------------------------------------------------------
+// Player II is player I in green: its scripts are player I's with the colours of this map
+// changed. Where two colours of player I that follow each other become one green (the stride's
+// shirt shade and, facing right, its magenta fold), player II's script goes on in that green
+// without a second colour command.
 
-// Player II facing left in a stride.
-constexpr std::string_view p2_left_tall_head =
-    "BM8,5C47RBM-2,1LGBM-2,1R0"                                 // cap highlight
-    "C2BRR6BHL3BM+2,-1R6BHL3BF2R2"                              // cap
-    "C119BRRBDL5"                                               // cap shade
-    "C14BHR"                                                    // cap badge
-    "C65BG2DBDL6FBU2R2BHRBF3R2BDL4BFR3"                         // face
-    "C15BM-3,-4U"                                               // eye white
-    "C17BLD"                                                    // pupil
-    "BD4R0"                                                     // jaw
-    "C42BE3UBM-7,2R0"                                           // nostril and ear
-    "C43BM+8,-2D"                                               // ear light
-    "C16BM-3,1L3BDR"                                            // moustache
-    "BE4R0BR2R3BDL3BDR2BG2R0"                                   // hair
-    "C47BM-1,-4R0"                                              // sideburn
-    "C119BM+1,5R0"                                              // neck shade
-    "C6BU2RBM+2,-1R0BEUC2";                                     // hair lights
-constexpr std::string_view p2_left_tall_shirt =
-    "BM-4,6L6BGRBGR2BER3"                                       // shirt
-    "C47BL7R0"                                                  // shirt highlights
-    "C119BM+9,-1F2BLF2DBM-1,-4H"                                // shirt shade
-    "BGD"                                                       // shirt fold
-    "C65BL9LBDRC1";                                             // hands
-constexpr std::string_view p2_left_tall_overalls =
-    "BM+2,3R4BH2R7BHLBHL4HBM+1,2R0BR2RBM+1,-2R0BD5R4BGL3BL5L2"  // overalls
-    "C3BUR0BE2U"                                                // overall highlights
-    "C14BR2R0BD2R0BM+3,-2R0"                                    // overall buttons
-    "C2BG2R5BL7L"                                               // belt
-    "C6BD3L5BERBM+9,1R3U"                                       // shoes
-    "C17BM-5,-1R0BM-3,1R0";                                     // soles
+constexpr std::array<ColourChange, 4> player_2_colours{{
+    {4, 2},      // cap and shirt
+    {40, 47},    // their highlights
+    {112, 119},  // their shades
+    {5, 119},    // the magenta cap shade (standing, facing left) and shirt fold (stride, facing right)
+}};
 
-// Player II facing right, standing.
-constexpr std::string_view p2_right_head =
-    "BM13,5C47LBM+2,1RFBM+2,1R0"                                // cap highlight
-    "C2BLL6BER3BM-2,-1L6BER3BG2L2"                              // cap
-    "C119BLLBDR5"                                               // cap shade
-    "C14BEL"                                                    // cap badge
-    "C65BF2DBDR6GBU2L2BELBG3L2BDR4BGL3"                         // face
-    "C15BM+3,-4U"                                               // eye white
-    "C17BRD"                                                    // pupil
-    "BD4R0"                                                     // jaw
-    "C42BH3UBM+7,2R0"                                           // nostril and ear
-    "C43BM-8,-2D"                                               // ear light
-    "C17BM+3,1R3BDL"                                            // moustache
-    "BH4L5BDR3BDL2BF2R0"                                        // hair
-    "C119BDR0"                                                  // neck shade
-    "C6BU2LBM-2,-1R0BHUC2";                                     // hair lights
-constexpr std::string_view p2_right_shirt =
-    "BM+4,6R5BFD3BM-1,-2R0BHL3"                                 // shirt
-    "C47BR6D2"                                                  // shirt highlights
-    "C119BM-8,-3D2BGU3BGD4"                                     // shirt shade
-    "C65BM+10,-1RBDLC1";                                        // hands
-constexpr std::string_view p2_right_overalls =
-    "BM-2,1L8EBUR7UBHL4UBF2RBE2R0BM-5,2LBM+3,4R3BL5L3"          // overalls
-    "C3BM+9,-1D"                                                // overall highlights
-    "C14BH2R0BU2R0BL3R0"                                        // overall buttons
-    "C2BF2L3BR5R"                                               // belt
-    "C192BL7R0"                                                 // belt shade
-    "C6BM+2,3L4BDR4BR2R5BHL4"                                   // shoes
-    "C17BLHBM+1,2R0";                                           // soles
+// Player I's script made of `pieces`, in player II's colours, as one script.
+template <const std::string_view&... pieces>
+constexpr const auto& in_green = recoloured<player_2_colours, pieces...>;
 
-// Player II facing right in a stride.
-constexpr std::string_view p2_right_tall_head =
-    "BM13,5C47LBM+2,1RFBM+2,1R0"                                // cap highlight
-    "C2BLL6BER3BM-2,-1L6BER3BG2L2"                              // cap
-    "C119BLLBDR5"                                               // cap shade
-    "C14BEL"                                                    // cap badge
-    "C65BF2DBDR6GBU2L2BELBG3L2BDR4BGL3"                         // face
-    "C15BM+3,-4U"                                               // eye white
-    "C17BRD"                                                    // pupil
-    "BD4R0"                                                     // jaw
-    "C42BH3UBM+7,2R0"                                           // nostril and ear
-    "C43BM-8,-2D"                                               // ear light
-    "C17BM+3,1R3BDL"                                            // moustache
-    "BH4R0BL2L3BDR3BDL2BF2R0"                                   // hair
-    "BM+1,-4R0"                                                 // sideburn
-    "C119BM-1,5R0"                                              // neck shade
-    "C6BU2LBM-2,-1R0BHUC2";                                     // hair lights
-constexpr std::string_view p2_right_tall_body =
-    "BM+4,6R6BFLBFL2BHL3"                                       // shirt
-    "C47BR7R0"                                                  // shirt highlights
-    "C119BM-9,-1G2BRG2DBM+1,-4E"                                // shirt shade
-    "BFD"                                                       // shirt fold
-    "C65BR9RBDL"                                                // hands
-    "C1BM-2,3L4BE2L7BERBER4EBM-1,2R0BL2LBM-1,-2R0BD5L4BFR3BR5R2"  // overalls
-    "C3BUR0BH2U"                                                // overall highlights
-    "C14BL2R0BD2R0BM-3,-2R0"                                    // overall buttons
-    "C2BF2L5BR7R"                                               // belt
-    "C6BD3R5BHLBM-9,1L3U"                                       // shoes
-    "C17BM+5,-1R0BM+3,1R0";                                     // soles
+// Player II's one stroke of its own: in the stride facing left its sideburn pixel is light
+// green, where player I's is the black of its hair.
+constexpr std::string_view p2_left_tall_sideburn_colour = "C47";
 
 }  // namespace
 
@@ -342,14 +244,14 @@ const std::array<BuildStep, build_step_count> build_steps{{
     {SpriteId::pow_1, 1, {pow_1}, 1, {0, 0, 16, 11}},
     {SpriteId::pow_2, 0, {pow_2}, 1, {0, 0, 16, 11}},
     {SpriteId::p1_left, 1, {p1_left_head, p1_left_shirt, p1_left_overalls}, 3, {0, 0, 23, 25}},
-    {SpriteId::p1_left_tall, 1, {p1_left_tall_cap, p1_left_tall_head, p1_left_tall_shirt, p1_left_tall_overalls}, 4, {0, 0, 23, 28}},
+    {SpriteId::p1_left_tall, 1, {p1_left_tall_head, p1_left_tall_sideburn, p1_left_tall_shirt, p1_left_tall_overalls}, 4, {0, 0, 23, 28}},
     {SpriteId::p1_right, 1, {p1_right_head, p1_right_shirt, p1_right_overalls}, 3, {0, 0, 23, 25}},
     {SpriteId::p1_right_tall, 1, {p1_right_tall_head, p1_right_tall_shirt, p1_right_tall_overalls}, 3, {0, 0, 23, 28}},
     {SpriteId::life_icon, 0, {}, 0, {0, 5, 23, 15}},
-    {SpriteId::p2_left, 1, {p2_left_head, p2_left_shirt, p2_left_overalls}, 3, {0, 0, 23, 25}},
-    {SpriteId::p2_left_tall, 1, {p2_left_tall_head, p2_left_tall_shirt, p2_left_tall_overalls}, 3, {0, 0, 23, 28}},
-    {SpriteId::p2_right, 1, {p2_right_head, p2_right_shirt, p2_right_overalls}, 3, {0, 0, 23, 25}},
-    {SpriteId::p2_right_tall, 1, {p2_right_tall_head, p2_right_tall_body}, 2, {0, 0, 23, 28}},
+    {SpriteId::p2_left, 1, {in_green<p1_left_head>, in_green<p1_left_shirt>, in_green<p1_left_overalls>}, 3, {0, 0, 23, 25}},
+    {SpriteId::p2_left_tall, 1, {in_green<p1_left_tall_head, p2_left_tall_sideburn_colour, p1_left_tall_sideburn>, in_green<p1_left_tall_shirt>, in_green<p1_left_tall_overalls>}, 3, {0, 0, 23, 28}},
+    {SpriteId::p2_right, 1, {in_green<p1_right_head>, in_green<p1_right_shirt>, in_green<p1_right_overalls>}, 3, {0, 0, 23, 25}},
+    {SpriteId::p2_right_tall, 1, {in_green<p1_right_tall_head>, in_green<p1_right_tall_shirt, p1_right_tall_overalls>}, 2, {0, 0, 23, 28}},
 }};
 // clang-format on
 

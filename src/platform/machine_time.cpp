@@ -13,7 +13,7 @@ __extension__ typedef __int128 Wide;
 static_assert((Wide{MachineTime::day} - 1) * pit_hz / (tick_divisor * MachineTime::second) + 1 == MachineTime::ticks_per_day);
 
 MachineTime::MachineTime(Nanos start_time_of_day, double speed)
-    : start_(start_time_of_day), speed_(speed), costs_(CostTable::for_speed(speed)) {}
+    : start_(start_time_of_day), costs_(CostTable::for_speed(speed)) {}
 
 void MachineTime::advance_to(Nanos t) {
   while (sync_ != nullptr && t >= next_sync_) {

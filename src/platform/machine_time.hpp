@@ -27,8 +27,6 @@ class MachineTime {
 
   Nanos now() const { return now_; }
   const CostTable& costs() const { return costs_; }
-  double speed() const { return speed_; }
-  Nanos start_time_of_day() const { return start_; }
 
   // Time passes: the operation just made took `cost` nanoseconds.
   void charge(Nanos cost) {
@@ -63,7 +61,6 @@ class MachineTime {
   Nanos now_ = 0;
   Nanos next_sync_ = INT64_MAX;
   Nanos start_;
-  double speed_;
   CostTable costs_;
   SyncHandler* sync_ = nullptr;
 };

@@ -43,9 +43,29 @@ double sounded_frequency(int f) {
 
 int ticks_of_units(int units) { return units + units / 2; }
 
+int required(std::optional<int> n, int low, int high) {
+  if (!n || *n < low || *n > high) refuse();
+  return *n;
+}
+
+// The units of a note or rest of length n at the given tempo, lengthened by its dots: each dot
+// adds half of what the previous one added.
+int units_of(int tempo, int length, int dots) {
+  int d = 96'000 / (tempo * length);
+  int half = d;
+  for (int i = 0; i < dots && half > 0; ++i) {
+    half /= 2;
+    d += half;
+    if (d > longest_units) refuse();
+  }
+  return d;
+}
+
+}  // namespace
+
 // Reads a tune string: blanks and tabs are skipped anywhere, lower case counts as upper case,
 // numbers are runs of decimal digits.
-class Reader {
+class MusicPlayer::Reader {
  public:
   explicit Reader(std::string_view text) : text_(text) {}
 
@@ -102,26 +122,6 @@ class Reader {
   std::string_view text_;
   std::size_t pos_ = 0;
 };
-
-int required(std::optional<int> n, int low, int high) {
-  if (!n || *n < low || *n > high) refuse();
-  return *n;
-}
-
-// The units of a note or rest of length n at the given tempo, lengthened by its dots: each dot
-// adds half of what the previous one added.
-int units_of(int tempo, int length, int dots) {
-  int d = 96'000 / (tempo * length);
-  int half = d;
-  for (int i = 0; i < dots && half > 0; ++i) {
-    half /= 2;
-    d += half;
-    if (d > longest_units) refuse();
-  }
-  return d;
-}
-
-}  // namespace
 
 Nanos MusicPlayer::ticks_to_ns(std::int64_t ticks) {
   // Split so that the product stays within 64 bits for any tick count.
@@ -187,91 +187,91 @@ void MusicPlayer::add_note(double frequency, int units, MachineTime& time, Host&
   if (gap != 0) add_entry(QueueEntry{0.0, ticks_of_units(gap)}, time, host);
 }
 
+void MusicPlayer::play_note(char letter, Reader& in, MachineTime& time, Host& host) {
+  // C D E F G A B are notes 1 3 5 6 8 10 12; sharps and flats step one up or down, but there is
+  // no C flat, F flat, B sharp or E sharp.
+  static constexpr std::array<int, 7> natural{10, 12, 1, 3, 5, 6, 8};  // A..G
+  int note = natural[static_cast<std::size_t>(letter - 'A')];
+  const char accidental = in.peek();
+  if (accidental == '#' || accidental == '+') {
+    if (letter == 'B' || letter == 'E') refuse();
+    in.next();
+    ++note;
+  } else if (accidental == '-') {
+    if (letter == 'C' || letter == 'F') refuse();
+    in.next();
+    --note;
+  }
+  int length = state_.length;
+  if (std::optional<int> own = in.number()) {
+    if (*own > 64) refuse();
+    if (*own != 0) length = *own;
+  }
+  const int units = units_of(state_.tempo, length, in.dots());
+  const int f = note_frequency(note, state_.octave);
+  if (f < lowest_frequency) refuse();
+  add_note(sounded_frequency(f), units, time, host);
+}
+
+void MusicPlayer::play_note_number(Reader& in, MachineTime& time, Host& host) {
+  const int n = required(in.number(), 0, 84);
+  const int units = units_of(state_.tempo, state_.length, 0);
+  if (n == 0) {
+    add_entry(QueueEntry{0.0, ticks_of_units(units)}, time, host);
+    return;
+  }
+  const int f = note_frequency((n - 1) % 12 + 1, (n - 1) / 12);
+  if (f < lowest_frequency) refuse();
+  add_note(sounded_frequency(f), units, time, host);
+}
+
+void MusicPlayer::play_pause(Reader& in, MachineTime& time, Host& host) {
+  const int n = required(in.number(), 0, 64);
+  const int dots = in.dots();
+  if (n != 0) add_entry(QueueEntry{0.0, ticks_of_units(units_of(state_.tempo, n, dots))}, time, host);
+}
+
+void MusicPlayer::set_tempo(Reader& in) {
+  const std::optional<int> n = in.number();
+  if (!n || (*n & 0xFF) < 32) refuse();
+  state_.tempo = *n & 0xFF;
+}
+
+void MusicPlayer::set_style(Reader& in) {
+  switch (in.next()) {
+    case 'N': state_.articulation = Articulation::normal; break;
+    case 'L': state_.articulation = Articulation::legato; break;
+    case 'S': state_.articulation = Articulation::staccato; break;
+    case 'F': state_.foreground = true; break;
+    case 'B': state_.foreground = false; break;
+    default: refuse();
+  }
+}
+
+void MusicPlayer::run_command(char command, Reader& in, MachineTime& time, Host& host) {
+  switch (command) {
+    case 'A': case 'B': case 'C': case 'D': case 'E': case 'F': case 'G':
+      play_note(command, in, time, host);
+      break;
+    case 'N': play_note_number(in, time, host); break;
+    case 'O': state_.octave = required(in.number(), 0, 6); break;
+    case '<': state_.octave = std::max(0, state_.octave - 1); break;
+    case '>': state_.octave = std::min(6, state_.octave + 1); break;
+    case 'L': state_.length = required(in.number(), 1, 64); break;
+    case 'T': set_tempo(in); break;
+    case 'P': play_pause(in, time, host); break;
+    case 'M': set_style(in); break;
+    default: refuse();
+  }
+}
+
 void MusicPlayer::play(std::string_view tune, MachineTime& time, Host& host) {
   last_entries_.clear();
   Reader in(tune);
   try {
     while (!in.at_end()) {
       time.charge(time.costs().music_command);
-      const char command = in.next();
-      switch (command) {
-        case 'A': case 'B': case 'C': case 'D': case 'E': case 'F': case 'G': {
-          // C D E F G A B are notes 1 3 5 6 8 10 12; sharps and flats step one up or down,
-          // but there is no C flat, F flat, B sharp or E sharp.
-          static constexpr std::array<int, 7> natural{10, 12, 1, 3, 5, 6, 8};  // A..G
-          int note = natural[static_cast<std::size_t>(command - 'A')];
-          const char accidental = in.peek();
-          if (accidental == '#' || accidental == '+') {
-            if (command == 'B' || command == 'E') refuse();
-            in.next();
-            ++note;
-          } else if (accidental == '-') {
-            if (command == 'C' || command == 'F') refuse();
-            in.next();
-            --note;
-          }
-          int length = state_.length;
-          if (std::optional<int> own = in.number()) {
-            if (*own > 64) refuse();
-            if (*own != 0) length = *own;
-          }
-          const int units = units_of(state_.tempo, length, in.dots());
-          const int f = note_frequency(note, state_.octave);
-          if (f < lowest_frequency) refuse();
-          add_note(sounded_frequency(f), units, time, host);
-          break;
-        }
-        case 'N': {
-          const int n = required(in.number(), 0, 84);
-          const int units = units_of(state_.tempo, state_.length, 0);
-          if (n == 0) {
-            add_entry(QueueEntry{0.0, ticks_of_units(units)}, time, host);
-          } else {
-            const int f = note_frequency((n - 1) % 12 + 1, (n - 1) / 12);
-            if (f < lowest_frequency) refuse();
-            add_note(sounded_frequency(f), units, time, host);
-          }
-          break;
-        }
-        case 'O':
-          state_.octave = required(in.number(), 0, 6);
-          break;
-        case '<':
-          state_.octave = std::max(0, state_.octave - 1);
-          break;
-        case '>':
-          state_.octave = std::min(6, state_.octave + 1);
-          break;
-        case 'L':
-          state_.length = required(in.number(), 1, 64);
-          break;
-        case 'T': {
-          const std::optional<int> n = in.number();
-          if (!n || (*n & 0xFF) < 32) refuse();
-          state_.tempo = *n & 0xFF;
-          break;
-        }
-        case 'P': {
-          const int n = required(in.number(), 0, 64);
-          const int dots = in.dots();
-          if (n != 0) {
-            add_entry(QueueEntry{0.0, ticks_of_units(units_of(state_.tempo, n, dots))}, time, host);
-          }
-          break;
-        }
-        case 'M':
-          switch (in.next()) {
-            case 'N': state_.articulation = Articulation::normal; break;
-            case 'L': state_.articulation = Articulation::legato; break;
-            case 'S': state_.articulation = Articulation::staccato; break;
-            case 'F': state_.foreground = true; break;
-            case 'B': state_.foreground = false; break;
-            default: refuse();
-          }
-          break;
-        default:
-          refuse();
-      }
+      run_command(in.next(), in, time, host);
     }
   } catch (const IllegalFunctionCall&) {
     // What was queued before the bad command still plays.

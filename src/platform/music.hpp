@@ -59,6 +59,20 @@ class MusicPlayer {
   // The articulated entries of one note of `units` units.
   void add_note(double frequency, int units, MachineTime& time, Host& host);
 
+  class Reader;  // reads a tune string
+  // Carries out one command of a tune; each reads its own numbers from `in`.
+  void run_command(char command, Reader& in, MachineTime& time, Host& host);
+  // A note by its letter A..G, with its accidental, length and dots.
+  void play_note(char letter, Reader& in, MachineTime& time, Host& host);
+  // N: a note by its number 1..84 in the current length, or a rest for 0.
+  void play_note_number(Reader& in, MachineTime& time, Host& host);
+  // P: a rest of its own length, with dots.
+  void play_pause(Reader& in, MachineTime& time, Host& host);
+  // T: the tempo.
+  void set_tempo(Reader& in);
+  // M: the articulation, or foreground or background play.
+  void set_style(Reader& in);
+
   MusicState state_;
   std::vector<QueueEntry> last_entries_;
   std::vector<QueueEntry> waiting_;  // queued, playback not started yet

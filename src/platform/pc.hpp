@@ -38,14 +38,12 @@ class Pc : private SyncHandler {
   void reset_palette();
   void set_palette(std::int64_t index, std::int64_t value);
   void locate(int row, int column);
-  void locate_column(int column);
   void set_text_colour(int colour);
   void print_text(std::string_view text, bool line_end);
   void print_number(float value, bool line_end);
 
   // --- Drawing and pictures ---
   void draw(std::string_view script);
-  void capture(int x1, int y1, int x2, int y2, SpriteImage& image);
   void place(float x, float y, const SpriteImage& image, PlaceMode mode);
   void place(float x, float y, SpriteId id, PlaceMode mode) { place(x, y, sprites_[id], mode); }
   void build_sprites();

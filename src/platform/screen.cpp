@@ -83,8 +83,6 @@ void Screen::locate(int row, int column) {
   time_.charge(time_.costs().statement);
 }
 
-void Screen::locate_column(int column) { locate(row_, column); }
-
 void Screen::set_text_colour(int colour) {
   const int limit = mode_ == ScreenMode::graphics256 ? 255 : 31;
   if (colour < 0 || colour > limit) throw IllegalFunctionCall{};

@@ -64,7 +64,6 @@ class Screen {
 
   // --- Text ---
   void locate(int row, int column);
-  void locate_column(int column);
   void set_text_colour(int colour);
   // The two-argument form: a background may be given only in the text modes.
   void set_text_colours(int colour, int background);

@@ -1,6 +1,8 @@
 // The figure's pictures, its steering in the air and the quit keys, shared by walking, jumping
 // and falling.
+#include "game/stick_reading.hpp"
 #include "platform/screen.hpp"
+#include "player/platform_map.hpp"
 #include "player/player.hpp"
 
 namespace qolt {
@@ -16,17 +18,17 @@ void place_figure(Game& g, SpriteId picture, float x, float y) {
 
 void show_in_air(Game& g) {
   const GameState& s = g.s;
-  if (s.player_x > 2 && s.player_x < 291 && s.player_dir == "R") {
+  if (platform_map::within_edges(s.player_x) && s.player_dir == "R") {
     place_figure(g, SpriteId::p1_right_tall, s.player_x, s.player_y);
   }
-  if (s.player_x > 2 && s.player_x < 291 && s.player_dir == "L") {
+  if (platform_map::within_edges(s.player_x) && s.player_dir == "L") {
     place_figure(g, SpriteId::p1_left_tall, s.player_x, s.player_y);
   }
 }
 
 void steer_by_stick(GameState& s) {
-  if (s.stick_x > s.stick_x_rest + 10) s.player_x = s.player_x + 2;
-  if (s.stick_x < s.stick_x_rest - 10) s.player_x = s.player_x - 2;
+  if (s.stick_x > s.stick_x_rest + stick::dead_band) s.player_x = s.player_x + 2;
+  if (s.stick_x < s.stick_x_rest - stick::dead_band) s.player_x = s.player_x - 2;
 }
 
 bool is_quit_key(const std::string& key) { return key == "Q" || key == "q"; }

@@ -33,29 +33,30 @@ constexpr std::array resting_height_table{floor_y,         lower_ledge_y,   midd
                                           middle_platform_y, upper_ledge_y, upper_ledge_low_y};
 
 constexpr std::array step_off_table{
-    Spot{111, Span::between, 98, 201},  // lower ledges, inner ends
-    Spot{78, Span::between, 20, 265},   // middle stubs, inner ends
-    Spot{73, Span::below, 64, 0},       // middle platform, left end
-    Spot{73, Span::above, 234, 0},      // middle platform, right end
-    Spot{37, Span::between, 100, 200},  // upper ledges, inner ends
-    Spot{38, Span::between, 100, 200},
+    Spot{lower_ledge_y, Span::between, 98, 201},      // lower ledges, inner ends
+    Spot{middle_stub_y, Span::between, 20, 265},      // middle stubs, inner ends
+    Spot{middle_platform_y, Span::below, 64, 0},      // middle platform, left end
+    Spot{middle_platform_y, Span::above, 234, 0},     // middle platform, right end
+    Spot{upper_ledge_y, Span::between, 100, 200},     // upper ledges, inner ends
+    Spot{upper_ledge_low_y, Span::between, 100, 200},
 };
 
 constexpr std::array fall_landing_table{
-    Spot{111, Span::outside, 96, 200},  // lower ledges
-    Spot{153, Span::any, 0, 0},         // floor
-    Spot{78, Span::outside, 20, 266},   // middle stubs
-    Spot{73, Span::between, 60, 236},   // middle platform
-    Spot{37, Span::outside, 102, 200},  // upper ledges
-    Spot{38, Span::outside, 102, 200},
+    Spot{lower_ledge_y, Span::outside, 96, 200},      // lower ledges
+    Spot{floor_y, Span::any, 0, 0},                   // floor
+    Spot{middle_stub_y, Span::outside, 20, 266},      // middle stubs
+    Spot{middle_platform_y, Span::between, 60, 236},  // middle platform
+    Spot{upper_ledge_y, Span::outside, 102, 200},     // upper ledges
+    Spot{upper_ledge_low_y, Span::outside, 102, 200},
 };
 
 constexpr std::array jump_landing_table{
-    Spot{111, Span::outside, 96, 200},  // lower ledges
-    Spot{78, Span::outside, 20, 266},   // middle stubs
-    Spot{75, Span::between, 60, 236},   // middle platform (lifted to 73 by the next frame)
-    Spot{37, Span::outside, 102, 200},  // upper ledges
-    Spot{38, Span::outside, 102, 200},
+    Spot{lower_ledge_y, Span::outside, 96, 200},      // lower ledges
+    Spot{middle_stub_y, Span::outside, 20, 266},      // middle stubs
+    // middle platform, lifted to middle_platform_y by the next player frame
+    Spot{middle_platform_landed_y, Span::between, 60, 236},
+    Spot{upper_ledge_y, Span::outside, 102, 200},     // upper ledges
+    Spot{upper_ledge_low_y, Span::outside, 102, 200},
 };
 
 constexpr std::array bump_lower_ledges_table{

@@ -28,6 +28,17 @@ bool at(const Spot& spot, float x, float y);
 // True when it stands on any of the spots.
 bool at_any(std::span<const Spot> spots, float x, float y);
 
+// The figure's x on a level stays within these two, both included: past the right one it comes
+// in at the left; at the left one it stops (walking left it comes in at the right).
+inline constexpr float left_edge_x = 3;
+inline constexpr float right_edge_x = 290;
+// 2 < x < 291: the figure lies within the edges (the test the game makes before it shows the
+// figure in the air).
+inline constexpr bool within_edges(float x) { return x > left_edge_x - 1 && x < right_edge_x + 1; }
+
+// Where the figure starts a game and every phase: on the floor (floor_y) at this x.
+inline constexpr float start_x = 40;
+
 // Resting heights of the figure on each level (the upper ledges have two, 37 and 38).
 inline constexpr float floor_y = 153;
 inline constexpr float lower_ledge_y = 111;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <span>
 
+#include "game/stick_reading.hpp"
 #include "player/platform_map.hpp"
 #include "player/player.hpp"
 #include "player/walk_steps.hpp"
@@ -15,10 +16,10 @@ float stick_reading(Pc& pc) { return static_cast<float>(pc.stick(0)); }
 
 bool pushed(const GameState& s, walk::Push push) {
   switch (push) {
-    case walk::Push::right: return s.stick_x > s.stick_x_rest + 10;
-    case walk::Push::left: return s.stick_x < s.stick_x_rest - 10;
-    case walk::Push::run_left: return s.button_a != 0 && s.stick_x < 50;
-    case walk::Push::run_right: return s.button_a != 0 && s.stick_x > 99;
+    case walk::Push::right: return s.stick_x > s.stick_x_rest + stick::dead_band;
+    case walk::Push::left: return s.stick_x < s.stick_x_rest - stick::dead_band;
+    case walk::Push::run_left: return s.button_a != 0 && s.stick_x < stick::far_low;
+    case walk::Push::run_right: return s.button_a != 0 && s.stick_x > stick::far_high;
   }
   return false;
 }
@@ -34,13 +35,13 @@ void walk_steps(Game& g, std::span<const walk::Step> steps) {
     switch (step.edge) {
       case walk::EdgeRule::none: break;
       case walk::EdgeRule::wrap_right:
-        if (s.player_x > 290) wrap_player(g, SpriteId::p1_right, Edge::right);
+        if (s.player_x > platform_map::right_edge_x) wrap_player(g, SpriteId::p1_right, Edge::right);
         break;
       case walk::EdgeRule::wrap_left:
-        if (s.player_x < 3) wrap_player(g, SpriteId::p1_left, Edge::left);
+        if (s.player_x < platform_map::left_edge_x) wrap_player(g, SpriteId::p1_left, Edge::left);
         break;
       case walk::EdgeRule::stop_right:
-        if (s.player_x > 290) s.player_x = 290;
+        if (s.player_x > platform_map::right_edge_x) s.player_x = platform_map::right_edge_x;
         break;
     }
   }
@@ -58,6 +59,41 @@ void stand(Game& g) {
   if (s.player_dir == "L") place_figure(g, SpriteId::p1_left, s.player_x, s.player_y);
 }
 
+// After a jump or a fall the figure can stand a few pixels past an edge: it is put back on it.
+void keep_within_edges(GameState& s) {
+  if (s.player_x < platform_map::left_edge_x) s.player_x = platform_map::left_edge_x;
+  if (s.player_x > platform_map::right_edge_x) s.player_x = platform_map::right_edge_x;
+}
+
+// Walked off a platform end, the figure falls. Each fall lands before the next test looks at
+// the position.
+void step_off_platform_ends(Game& g) {
+  GameState& s = g.s;
+  for (const platform_map::Spot& spot : platform_map::step_offs) {
+    if (platform_map::at(spot, s.player_x, s.player_y)) fall(g);
+  }
+  // A kick made in the air (touching an overturned enemy during a jump or a fall) goes straight
+  // on to the next pass of play and leaves the figure where it was hit. It would hang there, at
+  // no level, walking on air; it falls to the level below instead.
+  if (!standing_on_a_level(s)) fall(g);
+}
+
+// The standing pose with the stick near its rest. Each test measures the stick afresh for its
+// second comparison, whatever the first one gave.
+void stand_at_rest(Game& g) {
+  GameState& s = g.s;
+  float fresh = stick_reading(g.pc);
+  if (s.stick_x < s.stick_x_rest + stick::dead_band && fresh > s.stick_x_rest - stick::dead_band &&
+      s.player_dir == "R") {
+    place_figure(g, SpriteId::p1_right, s.player_x, s.player_y);
+  }
+  fresh = stick_reading(g.pc);
+  if (s.stick_x < s.stick_x_rest + stick::dead_band && fresh > s.stick_x_rest - stick::dead_band &&
+      s.player_dir == "L") {
+    place_figure(g, SpriteId::p1_left, s.player_x, s.player_y);
+  }
+}
+
 }  // namespace
 
 void player_frame(Game& g) {
@@ -72,31 +108,10 @@ void player_frame(Game& g) {
   s.button_b = static_cast<float>(pc.button(4));
   s.key = pc.read_key();
 
-  if (s.player_x < 3) s.player_x = 3;
-  if (s.player_x > 290) s.player_x = 290;
+  keep_within_edges(s);
   if (s.player_y == platform_map::middle_platform_landed_y) s.player_y = platform_map::middle_platform_y;
-
-  // Off a platform end: each fall lands before the next test looks at the position.
-  for (const platform_map::Spot& spot : platform_map::step_offs) {
-    if (platform_map::at(spot, s.player_x, s.player_y)) fall(g);
-  }
-  // A kick made in the air (touching an overturned enemy during a jump or a fall) goes straight
-  // on to the next pass of play and leaves the figure where it was hit. It would hang there, at
-  // no level, walking on air; it falls to the level below instead.
-  if (!standing_on_a_level(s)) fall(g);
-
-  // Standing pose with the stick near its rest. Each test measures the stick afresh for its
-  // second comparison, whatever the first one gave.
-  if (s.joystick_on == 1) {
-    float fresh = stick_reading(pc);
-    if (s.stick_x < s.stick_x_rest + 10 && fresh > s.stick_x_rest - 10 && s.player_dir == "R") {
-      place_figure(g, SpriteId::p1_right, s.player_x, s.player_y);
-    }
-    fresh = stick_reading(pc);
-    if (s.stick_x < s.stick_x_rest + 10 && fresh > s.stick_x_rest - 10 && s.player_dir == "L") {
-      place_figure(g, SpriteId::p1_left, s.player_x, s.player_y);
-    }
-  }
+  step_off_platform_ends(g);
+  if (s.joystick_on == 1) stand_at_rest(g);
 
   walk_steps(g, walk::before_update);
 
@@ -129,8 +144,7 @@ void player_frame(Game& g) {
   const bool jump_pressed = pc.button(4) != 0;
   if (s.joystick_on == 1 && jump_pressed) jump(g);
 
-  if (s.player_x > 290) s.player_x = 290;
-  if (s.player_x < 3) s.player_x = 3;
+  keep_within_edges(s);
 
   check_enemy_contact(g);
 }

@@ -1,4 +1,5 @@
 // The POW block struck from below.
+#include "game/level_data.hpp"
 #include "player/player.hpp"
 
 namespace qolt {
@@ -10,7 +11,7 @@ void hit_pow(Game& g) {
   s.pow_hits = s.pow_hits + 1;
   // The last world update left pow_2 on the screen: placing it once more in exclusive-or mode
   // blacks out its box, and from now on the world update draws no block.
-  if (s.pow_hits == 3) g.pc.place(150, 130, SpriteId::pow_2, PlaceMode::exclusive_or);
+  if (s.pow_hits == pow_strikes) g.pc.place(pow_block_x, pow_block_y, SpriteId::pow_2, PlaceMode::exclusive_or);
   // Both enemies turn over, in play or not: upright onto the back, from the back upright.
   s.enemy1_flipped = s.enemy1_flipped + 1;
   if (s.enemy1_flipped == 2) s.enemy1_flipped = 0;

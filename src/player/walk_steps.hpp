@@ -1,8 +1,9 @@
 #pragma once
 // The walk steps of the player frame: four before the frame's world update (W1..W4) and four
-// after it (W5..W8). With the stick pushed beyond rest +- 10 a frame moves the figure 6 pixels
-// (W1 or W2, then W5 and W7, or W6 and W8); holding button A with the stick pushed fully (below
-// 50 or above 99) adds 2 more.
+// after it (W5..W8). With the stick pushed (beyond its rest reading by more than
+// stick::dead_band) a frame moves the figure 6 pixels (W1 or W2, then W5 and W7, or W6 and W8);
+// holding button A with the stick pushed far (below stick::far_low or above stick::far_high)
+// adds 2 more.
 #include <array>
 
 #include "platform/catalogue.hpp"
@@ -11,18 +12,18 @@ namespace qolt::walk {
 
 // What the stick must do for the step to be taken.
 enum class Push {
-  right,      // stick_x > rest + 10
-  left,       // stick_x < rest - 10
-  run_left,   // button A and stick_x < 50
-  run_right,  // button A and stick_x > 99
+  right,      // stick_x > rest + dead band
+  left,       // stick_x < rest - dead band
+  run_left,   // button A and stick_x < far_low
+  run_right,  // button A and stick_x > far_high
 };
 
 // What happens at the screen edge after the picture is placed.
 enum class EdgeRule {
   none,
-  wrap_right,  // x > 290: in at the left edge
-  wrap_left,   // x < 3: in at the right edge
-  stop_right,  // x > 290: x becomes 290
+  wrap_right,  // x past the right edge: in at the left edge
+  wrap_left,   // x past the left edge: in at the right edge
+  stop_right,  // x past the right edge: x becomes the right edge
 };
 
 struct Step {
