@@ -11,7 +11,9 @@
 
 #include "game/game.hpp"
 #include "game/state_json.hpp"
-#include "host/headless/script.hpp"
+#include "host/input_event.hpp"
+#include "host/recording.hpp"
+#include "host/script_words.hpp"
 #include "platform/errors.hpp"
 #include "platform/pc.hpp"
 
@@ -24,13 +26,6 @@ std::uint64_t fnv1a(std::uint64_t hash, const void* data, std::size_t size) {
     hash *= 0x100000001b3ULL;
   }
   return hash;
-}
-
-std::string time_of_day_text(Nanos tod) {
-  const long long cs = static_cast<long long>(tod / 10'000'000);
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%02lld:%02lld:%02lld.%02lld", cs / 360000, cs / 6000 % 60, cs / 100 % 60, cs % 100);
-  return buf;
 }
 
 namespace {
@@ -102,23 +97,16 @@ struct Totals {
   std::uint64_t checkpoint_world_updates = 0;
 };
 
-struct Event {
-  ScriptEvent ev;
-  const char* key_name = nullptr;  // for the script line of a key
-};
-
-std::string seconds_text(Nanos t) {
-  char buf[40];
-  std::snprintf(buf, sizeof buf, "%lld.%09lld", static_cast<long long>(t / sec), static_cast<long long>(t % sec));
-  return buf;
-}
+// A run's clock at start-up as `--start-time` takes it, "HH:MM:SS.cc": runs start on a whole
+// hundredth, so the nanoseconds past the hundredths are always zero.
+std::string start_time_text(Nanos time_of_day) { return time_of_day_text(time_of_day).substr(0, 11); }
 
 // The host of one run: hands the generated player's input to the PC at the machine times it
 // chooses, hashes the trace and the sound, and watches where the program is.
 class SoakHost final : public Host {
  public:
-  SoakHost(std::uint64_t run_seed, Nanos time_up, Nanos checkpoint, Totals& totals, std::string* script)
-      : rng_(run_seed), time_up_(time_up), checkpoint_(checkpoint), totals_(totals), script_(script) {
+  SoakHost(std::uint64_t run_seed, Nanos time_up, Nanos checkpoint, Totals& totals, ScriptRecorder* recording)
+      : rng_(run_seed), time_up_(time_up), checkpoint_(checkpoint), totals_(totals), recording_(recording) {
     budget_end_ = rng_.range(1 * minute, 20 * minute);
     joystick_ = rng_.chance(0.8);
     cx_ = static_cast<int>(rng_.range(55, 95));
@@ -152,7 +140,7 @@ class SoakHost final : public Host {
       next_decision_ = now + rng_.range(5 * ms, 25 * ms);
     }
     Nanos next = std::min(next_decision_, time_up_);
-    if (!pending_.empty()) next = std::min(next, pending_.front().ev.at);
+    if (!pending_.empty()) next = std::min(next, pending_.front().at);
     if (!totals_.checkpoint_taken) next = std::min(next, checkpoint_);
     return next;
   }
@@ -171,7 +159,7 @@ class SoakHost final : public Host {
     std::string line = state_json(*game_, false);
     line += '\n';
     totals_.trace_hash = fnv1a(totals_.trace_hash, line.data(), line.size());
-    if (script_) run_hash_ = fnv1a(run_hash_, line.data(), line.size());
+    if (recording_) run_hash_ = fnv1a(run_hash_, line.data(), line.size());
     ++totals_.world_updates;
     ++run_updates_;
   }
@@ -179,35 +167,19 @@ class SoakHost final : public Host {
  private:
   // --- Events ---
 
-  void schedule(Event e) {
-    auto at = std::upper_bound(pending_.begin(), pending_.end(), e.ev.at,
-                               [](Nanos t, const Event& x) { return t < x.ev.at; });
+  // Events at the same time keep the order they were made in.
+  void schedule(InputEvent e, Nanos t) {
+    e.at = t;
+    auto at = std::upper_bound(pending_.begin(), pending_.end(), t,
+                               [](Nanos when, const InputEvent& x) { return when < x.at; });
     pending_.insert(at, std::move(e));
   }
-  void key_at(Nanos t, const char* name) {
-    Event e;
-    e.ev.at = t;
-    e.ev.kind = ScriptEvent::Kind::key;
-    e.ev.key = key_string_for(name);
-    e.key_name = name;
-    schedule(std::move(e));
-  }
+  // `name` is the key's script word ("space", "Q", "f1"...).
+  void key_at(Nanos t, const char* name) { schedule(InputEvent::key_press(key_string_for(name)), t); }
   void joystick_at(Nanos t, int x, int y) {
-    Event e;
-    e.ev.at = t;
-    e.ev.kind = ScriptEvent::Kind::joystick;
-    e.ev.x = std::clamp(x, 0, 255);
-    e.ev.y = std::clamp(y, 0, 255);
-    schedule(std::move(e));
+    schedule(InputEvent::stick(std::clamp(x, 0, 255), std::clamp(y, 0, 255)), t);
   }
-  void button_at(Nanos t, int button, bool down) {
-    Event e;
-    e.ev.at = t;
-    e.ev.kind = ScriptEvent::Kind::button;
-    e.ev.button = button;
-    e.ev.down = down;
-    schedule(std::move(e));
-  }
+  void button_at(Nanos t, int button, bool down) { schedule(InputEvent::button_change(button, down), t); }
   // A press of button 0 (A) or 1 (B) held for `hold`; false while that button is still held.
   bool press(int button, Nanos now, Nanos hold) {
     if (now < button_free_at_[button]) return false;
@@ -232,51 +204,19 @@ class SoakHost final : public Host {
   }
 
   void apply_due(Pc& pc, Nanos now) {
-    while (!pending_.empty() && pending_.front().ev.at <= now) {
-      const Event e = std::move(pending_.front());
+    while (!pending_.empty() && pending_.front().at <= now) {
+      const InputEvent e = std::move(pending_.front());
       pending_.erase(pending_.begin());
-      apply(pc, e);
-    }
-  }
-
-  void apply(Pc& pc, const Event& e) {
-    const ScriptEvent& ev = e.ev;
-    switch (ev.kind) {
-      case ScriptEvent::Kind::key:
-        pc.keyboard().push(ev.key);
-        break;
-      case ScriptEvent::Kind::joystick:
-        pc.joystick().set_axes(ev.x, ev.y);
+      // As the headless runner does with a script's events: at the machine time it got to.
+      deliver_input(pc, e, pc.time().now());
+      if (e.kind == InputEvent::Kind::joystick) {
         attached_ = true;
-        stick_x_ = ev.x;
-        stick_y_ = ev.y;
-        break;
-      case ScriptEvent::Kind::button:
-        pc.joystick().set_button(ev.button, ev.down, pc.time().now());
-        break;
-      default:
-        break;
+        stick_x_ = e.x;
+        stick_y_ = e.y;
+      }
+      last_applied_ = e.at;
+      if (recording_) recording_->record(e);
     }
-    last_applied_ = ev.at;
-    if (!script_) return;
-    std::string& out = *script_;
-    out += seconds_text(ev.at);
-    switch (ev.kind) {
-      case ScriptEvent::Kind::key:
-        out += " key ";
-        out += e.key_name;
-        break;
-      case ScriptEvent::Kind::joystick:
-        out += " joystick " + std::to_string(ev.x) + " " + std::to_string(ev.y);
-        break;
-      case ScriptEvent::Kind::button:
-        out += ev.button == 0 ? " button a " : " button b ";
-        out += ev.down ? "down" : "up";
-        break;
-      default:
-        break;
-    }
-    out += '\n';
   }
 
   // --- Where the program is ---
@@ -535,10 +475,10 @@ class SoakHost final : public Host {
   Nanos time_up_;
   Nanos checkpoint_;
   Totals& totals_;
-  std::string* script_;
+  ScriptRecorder* recording_;
   Game* game_ = nullptr;
 
-  std::vector<Event> pending_;
+  std::vector<InputEvent> pending_;
   Nanos next_decision_ = 0;
   Nanos last_applied_ = 0;
   std::uint64_t run_hash_ = fnv_offset;
@@ -586,15 +526,15 @@ std::uint64_t run_seed(std::uint64_t seed, std::uint64_t run) {
 
 // One run of the program, from start-up to its end (or to the soak's end).
 RunResult play_run(std::uint64_t seed, std::uint64_t run, Nanos tod, Nanos time_up, Nanos checkpoint, Totals& totals,
-                   std::string* script, std::uint64_t* run_hash, std::uint64_t* run_updates) {
+                   ScriptRecorder* recording, std::uint64_t* run_hash, std::uint64_t* run_updates) {
   RunResult r;
-  SoakHost host(run_seed(seed, run), time_up, checkpoint, totals, script);
+  SoakHost host(run_seed(seed, run), time_up, checkpoint, totals, recording);
   auto pc = std::make_unique<Pc>(host, PcConfig{tod, 1.0});
   auto game = std::make_unique<Game>(*pc);
   host.attach(*game);
   const auto where = [&] {
     return " in run " + std::to_string(run) + " at " + seconds_text(pc->time().now()) + " s (" +
-           place_name(host.place()) + ", clock started at " + time_of_day_text(tod) + ")";
+           place_name(host.place()) + ", clock started at " + start_time_text(tod) + ")";
   };
   try {
     run_program(*game);
@@ -620,10 +560,12 @@ RunResult play_run(std::uint64_t seed, std::uint64_t run, Nanos tod, Nanos time_
     r.failure = "an unknown exception" + where();
   }
   r.length = pc->time().now();
-  if (script) {
-    // The headless runner ends after its last event: end where this run ended.
-    const Nanos end_at = r.ended_at_quit_screen ? std::max(r.length, host.last_event_time()) + sec : r.length;
-    *script += seconds_text(end_at) + " end\n";
+  if (recording) {
+    // The headless runner ends after its last event: end where this run ended. (The script
+    // has no `machine` line: it is replayed with --start-time.)
+    InputEvent end = InputEvent::session_end();
+    end.at = r.ended_at_quit_screen ? std::max(r.length, host.last_event_time()) + sec : r.length;
+    recording->record(end);
   }
   if (run_hash) *run_hash = host.run_hash();
   if (run_updates) *run_updates = host.run_updates();
@@ -648,7 +590,7 @@ SoakReport run_soak(const SoakOptions& o) {
   Nanos tod = (o.start_time_of_day % MachineTime::day) / 10'000'000 * 10'000'000;
   for (std::uint64_t run = 0; elapsed < total; ++run) {
     const bool record = o.record_run >= 0 && static_cast<std::uint64_t>(o.record_run) == run;
-    std::string script;
+    TextRecorder script;
     std::uint64_t run_hash = 0, run_updates = 0;
     const Nanos cp = checkpoint == INT64_MAX ? INT64_MAX : checkpoint - elapsed;
     const RunResult r = play_run(o.seed, run, tod, total - elapsed, totals.checkpoint_taken ? INT64_MAX : cp, totals,
@@ -658,9 +600,9 @@ SoakReport run_soak(const SoakOptions& o) {
     totals.coverage.midnights += static_cast<std::uint64_t>((tod + r.length) / MachineTime::day);
     if (record || !r.failure.empty()) {
       report.recorded_run = static_cast<long long>(run);
-      report.recorded_start_time = time_of_day_text(tod);
+      report.recorded_start_time = start_time_text(tod);
       if (record) {
-        report.recorded_script = std::move(script);
+        report.recorded_script = script.text();
         report.recorded_trace_hash = run_hash;
         report.recorded_world_updates = run_updates;
       }
@@ -671,10 +613,10 @@ SoakReport run_soak(const SoakOptions& o) {
       if (!record) {
         // Play the failing run once more, keeping its script this time (it fails the same way).
         Totals again;
-        std::string replay;
+        TextRecorder replay;
         play_run(o.seed, run, tod, total - elapsed, INT64_MAX, again, &replay, &report.recorded_trace_hash,
                  &report.recorded_world_updates);
-        report.recorded_script = std::move(replay);
+        report.recorded_script = replay.text();
       }
       elapsed += r.length;
       break;

@@ -73,7 +73,4 @@ SoakReport run_soak(const SoakOptions& options);
 std::uint64_t fnv1a(std::uint64_t hash, const void* data, std::size_t size);
 constexpr std::uint64_t fnv_offset = 0xcbf29ce484222325ULL;
 
-// "HH:MM:SS.cc" for a time of day on a whole hundredth.
-std::string time_of_day_text(Nanos time_of_day);
-
 }  // namespace qolt::soak
