@@ -16,48 +16,15 @@
 #include "host/script_words.hpp"
 #include "platform/errors.hpp"
 #include "platform/pc.hpp"
+#include "soak/rng.hpp"
 
 namespace qolt::soak {
-
-std::uint64_t fnv1a(std::uint64_t hash, const void* data, std::size_t size) {
-  const auto* p = static_cast<const unsigned char*>(data);
-  for (std::size_t i = 0; i < size; ++i) {
-    hash ^= p[i];
-    hash *= 0x100000001b3ULL;
-  }
-  return hash;
-}
 
 namespace {
 
 constexpr Nanos ms = 1'000'000;
 constexpr Nanos sec = 1'000'000'000;
 constexpr Nanos minute = 60 * sec;
-
-// splitmix64: small, fast and the same on every machine (the standard distributions are not).
-class Rng {
- public:
-  explicit Rng(std::uint64_t seed) : state_(seed) {}
-  std::uint64_t next() {
-    std::uint64_t z = (state_ += 0x9e3779b97f4a7c15ULL);
-    z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
-    z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
-    return z ^ (z >> 31);
-  }
-  // A whole number lo..hi, both included.
-  std::int64_t range(std::int64_t lo, std::int64_t hi) {
-    const auto span = static_cast<std::uint64_t>(hi - lo) + 1;
-    return lo + static_cast<std::int64_t>(next() % span);
-  }
-  bool chance(double p) { return static_cast<double>(next() >> 11) * 0x1.0p-53 < p; }
-  template <typename T, std::size_t N>
-  const T& pick(const std::array<T, N>& items) {
-    return items[static_cast<std::size_t>(range(0, static_cast<std::int64_t>(N) - 1))];
-  }
-
- private:
-  std::uint64_t state_;
-};
 
 // Script names of keys that do nothing in particular where they are pressed.
 constexpr std::array<const char*, 24> stray_keys{"a", "x", "z", "m", "p", "0", "1", "3", "5", "7", "9", "w", "+", "*",
