@@ -9,6 +9,8 @@
 #include <string>
 
 #include "platform/costs.hpp"
+#include "soak/coverage.hpp"
+#include "soak/fnv1a.hpp"  // the report's hashes are FNV-1a over the trace lines, as fnv1a folds them
 
 namespace qolt::soak {
 
@@ -23,24 +25,6 @@ struct SoakOptions {
   double checkpoint_hours = 0;
   // Progress lines on stderr every this many virtual hours (0: none).
   double progress_hours = 0;
-};
-
-// What the generated player got done, as seen from the game's state.
-struct Coverage {
-  std::uint64_t menu_visits = 0;
-  std::uint64_t options_visits = 0;
-  std::uint64_t pictures_asked = 0;  // picture test carried out on a picture number 0..23
-  std::uint64_t tunes_heard = 0;     // tunes that sounded on the options screen
-  std::uint64_t games_a = 0;
-  std::uint64_t games_b = 0;
-  std::uint64_t lives_lost = 0;
-  std::uint64_t kicks = 0;
-  std::uint64_t phases_won = 0;
-  std::uint64_t pow_strikes = 0;
-  std::uint64_t q_quits = 0;         // play left for the menu after the player pressed Q
-  std::uint64_t quit_screens = 0;    // runs ended by a key on the quit screen
-  std::uint64_t runs_with_joystick = 0;
-  std::uint64_t midnights = 0;       // times the emulated clock went past midnight
 };
 
 struct SoakReport {
@@ -68,12 +52,5 @@ struct SoakReport {
 };
 
 SoakReport run_soak(const SoakOptions& options);
-
-// FNV-1a, 64 bits: folds `text` into `hash`.
-std::uint64_t fnv1a(std::uint64_t hash, const void* data, std::size_t size);
-constexpr std::uint64_t fnv_offset = 0xcbf29ce484222325ULL;
-
-// "HH:MM:SS.cc" for a time of day on a whole hundredth.
-std::string time_of_day_text(Nanos time_of_day);
 
 }  // namespace qolt::soak
