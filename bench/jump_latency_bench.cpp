@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "game/game.hpp"
+#include "host/stick.hpp"
 #include "platform/pc.hpp"
 #include "player/player.hpp"
 
@@ -214,6 +215,61 @@ void BM_JumpLatency(benchmark::State& state) {
 // The argument is the machine's speed in percent (as --speed): 100 is the reference machine;
 // the others show how near the frame's length comes to the clock tick's on a slower or faster PC.
 BENCHMARK(BM_JumpLatency)->Arg(100)->Arg(90)->Arg(95)->Arg(105)->Arg(110)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// Taps of the jump button at spread-out moments in play: how many start a jump, by the tap's
+// length, as the player makes them (the port sees the tap as it is) and as the real-time host
+// hands them to the port (every press lasts at least PressStretcher::min_press). The first
+// argument is the tap's length in milliseconds, the second 1 for the host's rule.
+void BM_TapJumps(benchmark::State& state) {
+  constexpr int taps = 400;
+  const Nanos length = state.range(0) * ms;
+  const bool stretched = state.range(1) != 0;
+  for (auto _ : state) {
+    Play play(1.0);
+    qolt::GameState& s = play.g.s;
+    std::mt19937 random(19930407);
+    std::uniform_int_distribution<Nanos> pause(350 * ms, 1350 * ms);
+    qolt::PressStretcher presses;
+    bool shown = false;
+    Nanos next_tap = play.pc.time().now() + 500 * ms, tapped_at = -1, still_since = 0;
+    float last_y = s.player_y;
+    int made = 0, jumped = 0;
+    play.on_contact = [&] { tapped_at = -1; };
+    play.host.watch = [&](qolt::Pc& pc, Nanos now) {
+      if (s.player_y != last_y) still_since = now, last_y = s.player_y;
+      const bool held = tapped_at >= 0 && now < tapped_at + length;
+      const bool down = stretched ? presses.shown(1, held, now) : held;
+      if (down != shown) pc.joystick().set_button(1, down, now);
+      shown = down;
+      if (tapped_at < 0) {
+        // On the floor and still for a while: the next tap.
+        if (now >= next_tap && s.player_y == Play::base_y && now - still_since > 100 * ms && !shown) {
+          tapped_at = now;
+          ++made;
+        }
+        return;
+      }
+      if (s.player_y < Play::base_y) {
+        ++jumped;
+        tapped_at = -1;
+      } else if (now > tapped_at + 1500 * ms) {
+        tapped_at = -1;  // no jump came of it
+      } else {
+        return;
+      }
+      next_tap = now + pause(random);
+      if (made >= taps) play.host.stop_at = now;
+    };
+    play.run_for(3600);
+    state.counters["taps"] = made;
+    state.counters["jumps_percent"] = made ? 100.0 * jumped / made : 0;
+  }
+}
+BENCHMARK(BM_TapJumps)
+    ->ArgsProduct({{1, 20, 50, 70, 100, 150, 200, 300}, {0, 1}})
+    ->ArgNames({"tap_ms", "host"})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 // World updates per second and walking speed, standing still and walking right along the
 // floor (wrapping at the edges).
