@@ -401,6 +401,111 @@ try {
     await ctx.close();
   });
 
+  await test('the picture takes the largest crisp size and the controls hint stays in sight', async () => {
+    // [viewport, touch, least picture width, whole-number width or not]
+    const cases = [[1024, 700, false, 700], [800, 600, false, 500], [1280, 800, false, 960], [390, 844, true, 390]];
+    for (const [w, h, touch, least] of cases) {
+      const ctx = await browser.newContext({ viewport: { width: w, height: h }, hasTouch: touch, isMobile: touch });
+      const p = await ctx.newPage();
+      await p.goto(url);
+      await untilScreen(p, ref.menu, { skip: [cursorColumn] }, 'the menu');
+      const box = await p.evaluate(() => {
+        const r = (id) => { const b = document.getElementById(id).getBoundingClientRect(); return [b.left, b.top, b.right, b.bottom]; };
+        return { canvas: r('qolt-screen'), help: r('qolt-help'), touch: !document.getElementById('qolt-touch').hidden };
+      });
+      const [cl, ct, cr, cb] = box.canvas;
+      const [hl, ht, hr, hb] = box.help;
+      check(cr - cl >= least, `${w}x${h}: the picture is ${cr - cl} wide, not at least ${least}`);
+      check(Math.abs((cb - ct) * 4 - (cr - cl) * 3) <= 4, `${w}x${h}: the picture is not 4:3 (${cr - cl}x${cb - ct})`);
+      check(cl >= 0 && ct >= 0 && cr <= w && cb <= h, `${w}x${h}: the picture leaves the page: ${box.canvas}`);
+      check(hl < w && ht < h && hr > 0 && hb > 0 && (hr - hl) * (Math.min(hb, h) - ht) > 0,
+            `${w}x${h}: the controls hint is out of sight: ${box.help}`);
+      check(box.touch === touch, `${w}x${h}: touch controls ${box.touch ? 'shown' : 'hidden'}`);
+      await ctx.close();
+    }
+  });
+
+  await test('touch controls: the stick walks, JUMP and RUN are the buttons, several fingers at once', async () => {
+    const ctx = await browser.newContext({ viewport: { width: 390, height: 844 }, hasTouch: true, isMobile: true });
+    const p = await ctx.newPage();
+    await p.goto(url);
+    await untilScreen(p, ref.menu, { skip: [cursorColumn] }, 'the menu');
+    const centre = (sel) => p.evaluate((q) => {
+      const b = document.querySelector(q).getBoundingClientRect();
+      return [b.left + b.width / 2, b.top + b.height / 2, b.width];
+    }, sel);
+    const [sx, sy, sw] = await centre('#qolt-touch .stick');
+    const [jx, jy] = await centre('#qolt-touch .jump');
+    const [rx, ry] = await centre('#qolt-touch .run');
+    const cdp = await ctx.newCDPSession(p);
+    const touch = (type, points) => cdp.send('Input.dispatchTouchEvent', { type, touchPoints: points });
+    // A push down the stick steps the menu once, as Down does.
+    await touch('touchStart', [{ x: sx, y: sy + sw * 0.4, id: 1 }]);
+    await touch('touchEnd', []);
+    await until(p, async () => (await stateOf(p)).menu_choice === 1, { timeout: 3000, what: 'a step down the menu' });
+    // The stick pushed right and JUMP held together, then RUN as well.
+    await touch('touchStart', [{ x: sx + sw * 0.4, y: sy, id: 1 }, { x: jx, y: jy, id: 2 }]);
+    await until(p, async () => {
+      const s = await stickOf(p);
+      return (s.x === 140 && s.b) || { ok: false, why: JSON.stringify(s) };
+    }, { timeout: 2000, what: 'stick right and jump at once' });
+    await touch('touchMove', [{ x: sx + sw * 0.4, y: sy, id: 1 }, { x: jx, y: jy, id: 2 }, { x: rx, y: ry, id: 3 }]);
+    await until(p, async () => (await stickOf(p)).a, { timeout: 2000, what: 'run held too' });
+    await touch('touchEnd', []);
+    await until(p, async () => {
+      const s = await stickOf(p);
+      return (s.x === 75 && !s.a && !s.b) || { ok: false, why: JSON.stringify(s) };
+    }, { timeout: 2000, what: 'every control let go' });
+    await ctx.close();
+  });
+
+  await test('P pauses: machine time stands still, the page says PAUSED, a key goes on and is not the game\'s', async () => {
+    const ctx = await browser.newContext({ viewport: { width: 1280, height: 800 } });
+    const p = await ctx.newPage();
+    await p.goto(url);
+    await untilScreen(p, ref.menu, { skip: [cursorColumn] }, 'the menu');
+    await p.keyboard.press('p');
+    await until(p, async () => (await p.evaluate(() => Module.qoltHost())).banner === 'PAUSED', { timeout: 2000, what: 'PAUSED' });
+    const t0 = (await stateOf(p)).t;
+    await p.waitForTimeout(500);
+    const t1 = (await stateOf(p)).t;
+    check(t1 === t0, `machine time ran on while paused: ${t0} -> ${t1}`);
+    await p.keyboard.press('2');  // ends the pause; the menu must not move for it
+    await until(p, async () => (await p.evaluate(() => Module.qoltHost())).banner === '', { timeout: 2000, what: 'the pause to end' });
+    await p.waitForTimeout(300);
+    const s = await stateOf(p);
+    check(s.t > t1, 'machine time did not go on');
+    check(s.menu_choice === 0, `the key that ended the pause reached the game: menu_choice ${s.menu_choice}`);
+    await ctx.close();
+  });
+
+  await test('F7 and F8 step the volume, F6 mutes, F12 offers the picture as a PNG, the icon is the figure', async () => {
+    const ctx = await browser.newContext({ viewport: { width: 1280, height: 800 }, acceptDownloads: true });
+    const p = await ctx.newPage();
+    await p.goto(url);
+    await untilScreen(p, ref.menu, { skip: [cursorColumn] }, 'the menu');
+    const host = () => p.evaluate(() => Module.qoltHost());
+    await p.keyboard.press('F7');
+    await until(p, async () => (await host()).volume === 60, { timeout: 2000, what: 'volume 60' });
+    check((await host()).note === 'VOLUME 60', `note ${(await host()).note}`);
+    await p.keyboard.press('F8');
+    await p.keyboard.press('F8');
+    await until(p, async () => (await host()).volume === 80, { timeout: 2000, what: 'volume 80' });
+    await p.keyboard.press('F6');
+    await until(p, async () => (await host()).muted, { timeout: 2000, what: 'muted' });
+    const keys = (await stateOf(p)).menu_choice;
+    check(keys === 0, `a volume key reached the game: menu_choice ${keys}`);
+    const [download] = await Promise.all([p.waitForEvent('download', { timeout: 5000 }), p.keyboard.press('F12')]);
+    check(/^qolt-\d{6}\.png$/.test(download.suggestedFilename()), `download named ${download.suggestedFilename()}`);
+    const file = await download.path();
+    const png = fs.readFileSync(file);
+    check(png.slice(1, 4).toString() === 'PNG' && png.readUInt32BE(16) === 320 && png.readUInt32BE(20) === 200,
+          'the download is no 320x200 PNG');
+    const icon = await p.evaluate(() => document.querySelector('link[rel="icon"]').href);
+    check(icon.startsWith('data:image/png;base64,') && icon.length > 200, `favicon ${icon.slice(0, 40)}`);
+    await ctx.close();
+  });
+
   await test('?mute: keys work and no sound is made', async () => {
     const ctx = await browser.newContext({ viewport: { width: 1280, height: 800 } });
     const p = await ctx.newPage();

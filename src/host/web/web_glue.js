@@ -18,6 +18,7 @@ var QoltWeb = (function () {
     canvas: null,
     ctx: null,
     size: [960, 720], // the picture's size on the page, in device pixels
+    touch: false,     // the touch controls are shown
     layouts: 0,
     keys: [],         // key events waiting for the game: {down, repeat, key, code, flags}
     held: { ControlLeft: false, ControlRight: false, AltLeft: false, AltRight: false },
@@ -31,31 +32,43 @@ var QoltWeb = (function () {
   };
 
   // --- The canvas ---------------------------------------------------------------------------
-  // The canvas takes the largest whole multiple of the frame, in device pixels, that fits its
-  // area of the page. The program scales the picture to that size where the scale is no whole
-  // number (the 4:3 stretch: sharp blocks with blended seams) and leaves it at its own size
-  // where it is: the canvas is then stretched by whole multiples, with hard pixel edges
-  // (image-rendering: pixelated).
+  // The canvas takes the largest crisp size that fits its area of the page, in device pixels:
+  // a whole multiple of the frame's width (the picture's columns stretched by whole numbers,
+  // with hard pixel edges: image-rendering: pixelated) and its rows at 4:3, which the program
+  // scales crisply (sharp blocks, blended seams); or, where whole numbers would leave more than
+  // a quarter of the room unused, the largest size at all, which the program scales both ways.
+  // With the touch controls on a tall screen the picture keeps to the top, above them.
 
   function frameHeight() { return W.options.aspect ? 240 : 200; }
+
+  // The picture's size for an area of `aw` x `ah` device pixels.
+  function fit(aw, ah) {
+    const fh = frameHeight();
+    const k = Math.max(1, Math.floor(Math.min(aw / FRAME_W, ah / fh)));
+    const whole = [FRAME_W * k, fh * k];
+    const fw = Math.max(FRAME_W, Math.floor(Math.min(aw, ah * FRAME_W / fh)));
+    const frac = [fw, Math.round(fw * fh / FRAME_W)];
+    return whole[0] * whole[1] < 0.75 * frac[0] * frac[1] ? frac : whole;
+  }
 
   function layout() {
     if (!W.canvas) return;
     const area = W.canvas.parentElement;
     const dpr = window.devicePixelRatio || 1;
     const aw = Math.max(1, area.clientWidth) * dpr;
-    const ah = Math.max(1, area.clientHeight) * dpr;
-    const scale = Math.max(1, Math.floor(Math.min(aw / FRAME_W, ah / frameHeight())));
-    const dw = FRAME_W * scale;
-    const dh = frameHeight() * scale;
+    let ah = Math.max(1, area.clientHeight) * dpr;
+    const tall = W.touch && ah > aw;
+    if (tall) ah = Math.max(1, Math.floor(ah * 0.6));  // the lower part holds the controls
+    const [dw, dh] = fit(aw, ah);
     if (dw !== W.size[0] || dh !== W.size[1]) {
       W.size = [dw, dh];
       W.layouts++;  // the program makes the picture anew for the new size
     }
-    // Centred in its area, on whole device pixels: a canvas between pixels would be resampled.
+    // Centred in its area (at the top of it, over the touch controls), on whole device pixels:
+    // a canvas between pixels would be resampled.
     const box = area.getBoundingClientRect();
     const left = Math.round(box.left * dpr + (aw - dw) / 2) / dpr - box.left;
-    const top = Math.round(box.top * dpr + (ah - dh) / 2) / dpr - box.top;
+    const top = Math.round(box.top * dpr + (tall ? 0 : (ah - dh) / 2)) / dpr - box.top;
     const style = W.canvas.style;
     style.width = (dw / dpr) + 'px';
     style.height = (dh / dpr) + 'px';
@@ -174,6 +187,92 @@ var QoltWeb = (function () {
     W.attention = false;
     return a;
   };
+
+  // --- Touch controls ---------------------------------------------------------------------------
+  // On a touch screen: a stick (left and right walk; pushed up or down it steps the menu, as
+  // the arrow keys do), buttons for jump (X), run (Z), choose (Space) and Q. Each control
+  // follows its own finger, so several work at once (walk and jump together). They hand the
+  // game the very key events the keyboard would.
+
+  function touchKey(key, code, down) {
+    if (W.keys.length < 256) W.keys.push({ key: key, code: code, flags: down ? FLAG.down : 0 });
+  }
+
+  const STICK_KEYS = { left: ['ArrowLeft', 'ArrowLeft'], right: ['ArrowRight', 'ArrowRight'],
+                       up: ['ArrowUp', 'ArrowUp'], down: ['ArrowDown', 'ArrowDown'] };
+
+  function setupStick(el) {
+    const held = { left: false, right: false, up: false, down: false };
+    let finger = null;
+    const knob = el.querySelector('.knob');
+    function set(dir, on) {
+      if (held[dir] === on) return;
+      held[dir] = on;
+      touchKey(STICK_KEYS[dir][0], STICK_KEYS[dir][1], on);
+    }
+    function follow(e) {
+      const r = el.getBoundingClientRect();
+      const dx = (e.clientX - (r.left + r.width / 2)) / (r.width / 2);
+      const dy = (e.clientY - (r.top + r.height / 2)) / (r.height / 2);
+      set('left', dx < -0.35);
+      set('right', dx > 0.35);
+      set('up', dy < -0.5 && Math.abs(dx) < 0.6);
+      set('down', dy > 0.5 && Math.abs(dx) < 0.6);
+      const m = Math.min(1, Math.hypot(dx, dy));
+      const a = Math.atan2(dy, dx);
+      knob.style.transform = 'translate(' + (Math.cos(a) * m * 30) + '%,' + (Math.sin(a) * m * 30) + '%)';
+    }
+    function let_go() {
+      finger = null;
+      for (const dir of Object.keys(held)) set(dir, false);
+      knob.style.transform = '';
+    }
+    el.addEventListener('pointerdown', function (e) {
+      e.preventDefault();
+      e.stopPropagation();
+      W.attention = true;
+      startAudio();
+      finger = e.pointerId;
+      if (el.setPointerCapture) { try { el.setPointerCapture(e.pointerId); } catch (err) {} }
+      follow(e);
+    });
+    el.addEventListener('pointermove', function (e) { if (e.pointerId === finger) follow(e); });
+    el.addEventListener('pointerup', function (e) { if (e.pointerId === finger) let_go(); });
+    el.addEventListener('pointercancel', function (e) { if (e.pointerId === finger) let_go(); });
+  }
+
+  function setupButton(el) {
+    const key = el.dataset.key, code = el.dataset.code;
+    const fingers = new Set();
+    el.addEventListener('pointerdown', function (e) {
+      e.preventDefault();
+      e.stopPropagation();
+      W.attention = true;
+      startAudio();
+      if (el.setPointerCapture) { try { el.setPointerCapture(e.pointerId); } catch (err) {} }
+      if (fingers.size === 0) touchKey(key, code, true);
+      fingers.add(e.pointerId);
+      el.classList.add('held');
+    });
+    const up = function (e) {
+      if (!fingers.delete(e.pointerId) || fingers.size > 0) return;
+      touchKey(key, code, false);
+      el.classList.remove('held');
+    };
+    el.addEventListener('pointerup', up);
+    el.addEventListener('pointercancel', up);
+  }
+
+  function setupTouch() {
+    const controls = document.getElementById('qolt-touch');
+    const coarse = window.matchMedia && window.matchMedia('(pointer: coarse)').matches;
+    W.touch = !!controls && (coarse || (navigator.maxTouchPoints || 0) > 0);
+    if (!W.touch) return;
+    controls.hidden = false;
+    document.body.classList.add('touch');
+    setupStick(controls.querySelector('.stick'));
+    for (const b of controls.querySelectorAll('button[data-key]')) setupButton(b);
+  }
 
   // --- Gamepads -------------------------------------------------------------------------------
 
@@ -386,6 +485,7 @@ var QoltWeb = (function () {
       document.body.appendChild(W.canvas);
     }
     W.ctx = W.canvas.getContext('2d', { alpha: false });
+    setupTouch();
     window.addEventListener('keydown', onKey);
     window.addEventListener('keyup', onKey);
     window.addEventListener('blur', function () { onFocusLost(false); });
