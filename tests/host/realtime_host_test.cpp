@@ -321,6 +321,59 @@ TEST(RealtimeHost, SoundIsScheduledOnTheRealClockAndMutedWhenAsked) {
   EXPECT_TRUE(quiet.sounds.empty());
 }
 
+TEST(RealtimeHost, TheHostsOwnKeysStepTheVolumeAndCaptureAndNeverReachTheGame) {
+  FakeServices services;
+  RealtimeOptions options;
+  options.volume = 50;
+  RealtimeHost host(services, options);
+  EXPECT_DOUBLE_EQ(services.gain, 50.0 / default_volume);
+  Pc pc(host, PcConfig{});
+  host.sync(pc, 0);
+  EXPECT_GT(services.icon.width, 0);  // the window's icon: the game's figure
+  struct Step {
+    KeyName key;
+    bool repeat;
+    int volume;
+    bool muted;
+    const char* note;
+  };
+  const Step steps[] = {
+      {KeyName::f8, false, 60, false, "VOLUME 60"},  {KeyName::f8, true, 70, false, "VOLUME 70"},
+      {KeyName::f7, false, 60, false, "VOLUME 60"},  {KeyName::f6, false, 60, true, "SOUND OFF"},
+      {KeyName::f6, true, 60, true, "SOUND OFF"},    {KeyName::f6, false, 60, false, "VOLUME 60"},
+      {KeyName::f7, false, 50, false, "VOLUME 50"},
+  };
+  Nanos t = 0;
+  for (const Step& step : steps) {
+    HostEvent e = key(step.key);
+    e.stroke.repeat = step.repeat;
+    services.events.push_back(e);
+    services.events.push_back(text("x"));  // the text a system may send with it is dropped too
+    services.clock += RealtimeHost::pump_interval;
+    host.sync(pc, t += 2 * ms);
+    EXPECT_EQ(host.volume(), step.volume);
+    EXPECT_EQ(host.muted(), step.muted);
+    EXPECT_EQ(host.overlay().note(), step.note);
+    EXPECT_DOUBLE_EQ(services.gain, step.muted ? 0.0 : step.volume / static_cast<double>(default_volume));
+  }
+  services.events.push_back(key(KeyName::f12));
+  services.clock += RealtimeHost::pump_interval;
+  host.sync(pc, t += 2 * ms);
+  ASSERT_EQ(services.saved.size(), 1u);
+  EXPECT_EQ(services.saved[0].width, pc.screen().snapshot().width);
+  EXPECT_EQ(host.overlay().note(), "SAVED");
+  EXPECT_EQ(pc.keyboard().size(), 0u);
+  // The volume goes no lower than silent and no higher than full.
+  for (int i = 0; i < 12; ++i) services.events.push_back(key(KeyName::f7));
+  services.clock += RealtimeHost::pump_interval;
+  host.sync(pc, t += 2 * ms);
+  EXPECT_EQ(host.volume(), 0);
+  for (int i = 0; i < 12; ++i) services.events.push_back(key(KeyName::f8));
+  services.clock += RealtimeHost::pump_interval;
+  host.sync(pc, t += 2 * ms);
+  EXPECT_EQ(host.volume(), max_volume);
+}
+
 TEST(RealtimeHost, ClosingTheWindowRecordsTheEndAndEndsTheProgram) {
   FakeServices services;
   Recorded recording;

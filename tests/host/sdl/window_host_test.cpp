@@ -6,7 +6,9 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -19,7 +21,9 @@
 #include "host/sdl/square_synth.hpp"
 #include "platform/errors.hpp"
 #include "platform/pc.hpp"
+#include "support/png_read.hpp"
 #include "support/sdl_events.hpp"
+#include "support/temp_dir.hpp"
 #include "support/window_host.hpp"
 
 namespace qolt {
@@ -490,6 +494,64 @@ TEST(SdlHostDummy, WithoutADisplaySaysToUseHeadless) {
   SDL_ResetHint(SDL_HINT_VIDEODRIVER);
   EXPECT_FALSE(host);
   EXPECT_EQ(error, "cannot open a window (no display found); use --headless to run without a display");
+}
+
+TEST(SdlHostDummy, PauseStopsMachineTimeAndTheKeyThatEndsItIsNotTheGames) {
+  DummyDrivers drivers;
+  auto host = open_host();
+  ASSERT_TRUE(host);
+  Pc pc(*host, PcConfig{});
+  host->sync(pc, 0);
+  host->sound({0, 2000 * ms, 440.0});  // a long note: it stops with the pause
+  push_key(SDL_KEYDOWN, SDLK_p, SDL_SCANCODE_P);
+  push_text("p");
+  std::thread resume([] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    push_key(SDL_KEYDOWN, SDLK_2, SDL_SCANCODE_2);
+    push_text("2");
+    push_key(SDL_KEYUP, SDLK_2, SDL_SCANCODE_2);
+  });
+  const auto before = std::chrono::steady_clock::now();
+  sync_later(*host, pc, 2 * ms);  // pauses here until the key
+  resume.join();
+  EXPECT_GE(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(350));
+  EXPECT_EQ(host->audio()->pending(), 1u);  // the rest of the note is sounded again
+  EXPECT_EQ(pc.keyboard().pop(), "");       // neither P nor the key that went on
+  // Machine time stood still: the sync after the pause is not behind real time.
+  sync_later(*host, pc, 4 * ms);
+  EXPECT_GT(host->pacer().lead(4 * ms, real_now()), -100 * ms);
+  EXPECT_EQ(host->pacer().stalls(), 0);
+}
+
+TEST(SdlHostDummy, F12SavesTheScreenAsAnIndexedPngInTheCaptureFolder) {
+  DummyDrivers drivers;
+  testing::TempDir dir("capture");
+  SdlOptions options;
+  options.capture_dir = (dir.path() / "pictures" / "qolt").string();  // made on first use
+  auto host = open_host(options);
+  ASSERT_TRUE(host);
+  Pc pc(*host, PcConfig{});
+  pc.set_mode(ScreenMode::graphics256);
+  pc.screen().set_pixel(7, 9, 4);
+  pc.screen().touch();
+  host->sync(pc, pc.time().now());
+  ::testing::internal::CaptureStdout();
+  push_key(SDL_KEYDOWN, SDLK_F12, SDL_SCANCODE_F12);
+  push_key(SDL_KEYDOWN, SDLK_F12, SDL_SCANCODE_F12);  // a second picture in the same second
+  sync_later(*host, pc, pc.time().now() + 2 * ms);
+  const std::string said = ::testing::internal::GetCapturedStdout();
+  std::vector<std::filesystem::path> saved;
+  for (const auto& e : std::filesystem::directory_iterator(options.capture_dir)) saved.push_back(e.path());
+  ASSERT_EQ(saved.size(), 2u) << said;
+  std::sort(saved.begin(), saved.end());
+  EXPECT_EQ(saved[0].filename().string().rfind("qolt-", 0), 0u);
+  EXPECT_NE(said.find("qolt: saved the picture " + saved[0].string()), std::string::npos) << said;
+  const testing::IndexedPng png = testing::read_indexed_png(saved[0].string());
+  ASSERT_TRUE(png.ok);
+  EXPECT_EQ(png.width, 320);
+  EXPECT_EQ(png.height, 200);
+  EXPECT_EQ(png.at(7, 9), 4);  // palette indices, not colours
+  EXPECT_EQ(pc.keyboard().pop(), "");     // the game never saw F12
 }
 
 TEST(SdlHostDummy, ErrorStopLeavesTheMessageOnTheScreenUntilAKey) {
