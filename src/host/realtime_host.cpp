@@ -26,7 +26,10 @@ Nanos RealtimeHost::sync(Pc& pc, Nanos now) {
     services_.set_icon(figure_icon(64));
   }
   const Nanos real = services_.now();
-  if (!pumped_ || real - last_pump_ >= pump_interval) take_events(pc);
+  // Within a burst of the machine nothing new can have arrived; but a machine catching up on
+  // real time runs its syncs back to back, and still takes input every frame's worth of
+  // machine time.
+  if (!pumped_ || real - last_pump_ >= pump_interval || now - last_pump_machine_ >= Pacer::lead_limit) take_events(pc);
   if (pause_asked_) pause(pc);
   update_joystick(pc);
   const Nanos clock = services_.now();
@@ -134,6 +137,7 @@ void RealtimeHost::change_volume(int step) {
 
 void RealtimeHost::take_events(Pc& pc) {
   last_pump_ = services_.now();
+  last_pump_machine_ = input_time_;
   pumped_ = true;
   HostEvent e;
   while (services_.next_event(e)) handle(e, pc);

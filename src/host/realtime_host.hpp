@@ -34,8 +34,9 @@ class RealtimeHost final : public Host {
  public:
   // Machine time between two syncs: input reaches the game within this much of its arrival.
   static constexpr Nanos sync_interval = 2'000'000;
-  // Events are taken again only when real time has moved on this much: the machine runs in
-  // bursts far faster than real time, and within a burst nothing new can have arrived.
+  // Events are taken again only when real time has moved on this much (or machine time by a
+  // frame's lead): the machine runs in bursts far faster than real time, and within a burst
+  // nothing new can have arrived.
   static constexpr Nanos pump_interval = 1'000'000;
   // A picture up to this much early counts as due: a sleep often ends a little late, and the
   // rhythm must not slip a whole refresh for it.
@@ -115,7 +116,8 @@ class RealtimeHost final : public Host {
   bool muted_ = false;
   bool icon_set_ = false;
   Nanos input_time_ = 0;  // the machine time of the sync under way: input takes effect then
-  Nanos last_pump_ = 0;
+  Nanos last_pump_ = 0;          // the real time events were last taken
+  Nanos last_pump_machine_ = 0;  // ... and the machine time
   bool pumped_ = false;
   Nanos last_turn_ = 0;
   std::deque<SoundEntry> early_sound_;  // entries that came before the first sync

@@ -307,7 +307,7 @@ TEST(SdlHostFaults, AKeyHeldDownForMinutesKeepsTheKeyBufferBounded) {
   EXPECT_TRUE(quit_sent);
 
   constexpr Nanos burst = Pacer::lead_limit + RealtimeHost::pump_interval;
-  EXPECT_LE(most_waiting, 2 * repeats_per_sync * (burst / RealtimeHost::sync_interval + 4));
+  EXPECT_LE(most_waiting, 2 * repeats_per_sync * (burst / RealtimeHost::sync_interval + 2));
   EXPECT_EQ(most_keys, KeyBuffer::capacity);  // filled, and never beyond
   EXPECT_EQ(keys_at_menu, KeyBuffer::capacity);
   EXPECT_FALSE(grew_in_menu) << "keys kept coming after the key was let go";
