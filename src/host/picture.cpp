@@ -9,6 +9,14 @@ std::uint32_t pixel_of(const Rgb6& c, PixelOrder order) {
   return order == PixelOrder::xrgb ? 0xFF000000u | (r << 16) | (g << 8) | b : 0xFF000000u | (b << 16) | (g << 8) | r;
 }
 
+namespace {
+bool shows_any(const std::uint8_t* indices, std::size_t n, const bool (&colours)[256]) {
+  bool any = false;
+  for (std::size_t x = 0; x < n; ++x) any |= colours[indices[x]];
+  return any;
+}
+}  // namespace
+
 bool Picture::convert_row(const std::uint8_t* indices, int y) {
   const auto w = static_cast<std::size_t>(width_);
   std::uint32_t* out = pixels_.data() + static_cast<std::size_t>(y) * w;
@@ -23,7 +31,7 @@ bool Picture::convert_row(const std::uint8_t* indices, int y) {
 
 RowBand Picture::update(const Screen& screen) {
   const ScreenMode mode = screen.mode();
-  if (ready_ && mode == mode_ && screen.generation() == generation_ && screen.palette() == palette_) return {};
+  if (!behind(screen)) return {};
   const std::uint8_t* indices = screen.pixel_data();
   int w = Screen::width;
   int h = Screen::height;
@@ -34,9 +42,17 @@ RowBand Picture::update(const Screen& screen) {
     h = text_picture_.height;
   }
   const bool everything = !ready_ || mode != mode_ || w != width_ || h != height_;
-  const bool recolour = everything || screen.palette() != palette_;
-  if (recolour) {
-    for (std::size_t i = 0; i < 256; ++i) colours_[i] = pixel_of(screen.palette()[i], order_);
+  // The colours whose pixels changed with the palette: only rows that show one of them are
+  // converted again (a pulsing colour is in a few rows).
+  bool recoloured[256] = {};
+  bool recolour = false;
+  if (everything || screen.palette() != palette_) {
+    for (std::size_t i = 0; i < 256; ++i) {
+      const std::uint32_t p = pixel_of(screen.palette()[i], order_);
+      recoloured[i] = everything || p != colours_[i];
+      recolour = recolour || recoloured[i];
+      colours_[i] = p;
+    }
   }
   width_ = w;
   height_ = h;
@@ -51,7 +67,7 @@ RowBand Picture::update(const Screen& screen) {
     const std::uint8_t* in = indices + static_cast<std::size_t>(y) * row_bytes;
     std::uint8_t* kept = indices_.data() + static_cast<std::size_t>(y) * row_bytes;
     const bool moved = std::memcmp(in, kept, row_bytes) != 0;
-    if (!everything && !recolour && !moved) continue;
+    if (!everything && !moved && !(recolour && shows_any(in, row_bytes, recoloured))) continue;
     if (moved) std::memcpy(kept, in, row_bytes);
     if (convert_row(in, y) || everything) {
       if (band.first > y) band.first = y;

@@ -34,6 +34,11 @@ class Picture {
   // changed; otherwise only rows whose palette indices changed are converted.
   RowBand update(const Screen& screen);
 
+  // Whether the screen may have changed since the last update (a cheap test, no pixels read).
+  bool behind(const Screen& screen) const {
+    return !ready_ || screen.mode() != mode_ || screen.generation() != generation_ || screen.palette() != palette_;
+  }
+
   const std::uint32_t* pixels() const { return pixels_.data(); }
   const std::uint32_t* row(int y) const { return pixels_.data() + static_cast<std::size_t>(y) * width_; }
   // For drawing over a copy of the picture (the host's overlay).

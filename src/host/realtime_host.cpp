@@ -58,9 +58,11 @@ void RealtimeHost::hold_back(Pc& pc, Nanos now) {
     present_if_due(pc, real);
     const Nanos lead = pacer_.lead(now, real);
     if (lead <= 0) return;
-    // Wake for the next picture too: a long wait (a tune, a timed pause) keeps the picture
-    // showing what is drawn meanwhile.
-    const Nanos until_frame = frames_.until_due(real);
+    // Wake for the next picture when one is waiting to be shown (a change came while the last
+    // refresh's picture was still up); the machine stands still meanwhile, so nothing else can
+    // change before the lead is slept off.
+    const bool waiting = picture_.behind(pc.screen()) || redraw_ || overlay_.changed(real);
+    const Nanos until_frame = waiting ? frames_.until_due(real) : 0;
     const Nanos sleep = until_frame > 0 && until_frame < lead ? until_frame : lead;
     wait(sleep);
     take_events(pc);

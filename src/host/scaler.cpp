@@ -57,6 +57,20 @@ ScaleMap make_scale_map(int source, int destination) {
 }
 
 namespace {
+// Row `a` and row `b` mixed byte by byte, `share` 256ths of `b`: a loop the compiler turns
+// into vector instructions (the seams of a 4:3 picture are a quarter of its rows).
+void blend_row(const std::uint32_t* a, const std::uint32_t* b, std::uint32_t* out, std::size_t pixels,
+               std::uint32_t share) {
+  const auto* pa = reinterpret_cast<const std::uint8_t*>(a);
+  const auto* pb = reinterpret_cast<const std::uint8_t*>(b);
+  auto* po = reinterpret_cast<std::uint8_t*>(out);
+  const auto keep = static_cast<std::uint16_t>(256 - share);
+  const auto take = static_cast<std::uint16_t>(share);
+  for (std::size_t i = 0; i < pixels * 4; ++i) {
+    po[i] = static_cast<std::uint8_t>((pa[i] * keep + pb[i] * take) >> 8);
+  }
+}
+
 inline std::uint32_t blend(std::uint32_t a, std::uint32_t b, std::uint32_t share) {
   const std::uint32_t keep = 256 - share;
   const std::uint32_t rb = (((a & 0x00FF00FFu) * keep + (b & 0x00FF00FFu) * share) >> 8) & 0x00FF00FFu;
@@ -116,8 +130,7 @@ RowBand PictureScaler::scale(const std::uint32_t* src, int sw, int sh, std::uint
       continue;
     }
     const std::uint32_t* b = rows_.data() + static_cast<std::size_t>(down_.second[yy]) * width;
-    const std::uint32_t share = down_.share[yy];
-    for (std::size_t x = 0; x < width; ++x) out[x] = blend(a[x], b[x], share);
+    blend_row(a, b, out, width, down_.share[yy]);
   }
   return band;
 }

@@ -254,28 +254,43 @@ TEST(RealtimeHost, HoldsTheMachineBackAndShowsChangedRowsOncePerRefresh) {
   for (Nanos t = t0 + 2 * ms; t <= t0 + 10 * ms; t += 2 * ms) host.sync(pc, t);
   EXPECT_EQ(services.shown.size(), before);
 
-  // A row changes while the machine is far ahead: the host sleeps in steps that wake for the
-  // next picture, which shows just that row.
+  // A row changes while the machine is far ahead: it is shown at once (the refresh is due),
+  // and with nothing more to show the host sleeps the lead off in one go (the machine stands
+  // still meanwhile, so nothing else can change).
   pc.screen().set_pixel(3, 42, 9);
   pc.screen().touch();
   services.waits.clear();
-  const Nanos real_before = services.clock;
+  Nanos real_before = services.clock;
   host.sync(pc, t0 + 200 * ms);
   EXPECT_GE(services.clock - real_before, 150 * ms);  // the lead is slept off
   ASSERT_EQ(services.shown.size(), before + 1);
   EXPECT_EQ(services.shown[before].first, 42);
   EXPECT_EQ(services.shown[before].last, 43);
   EXPECT_FALSE(services.shown_whole[before]);
-  // It woke for the next refresh after the picture; with nothing more to show (the machine
-  // stands still while the host sleeps) it slept off the rest at once.
-  ASSERT_GE(services.waits.size(), 2u);
+  EXPECT_EQ(services.waits.size(), 1u);
+
+  // A change that comes while the last picture is still up waits for the next refresh: the
+  // host wakes for it, shows it, and sleeps the rest.
+  const Nanos t1 = t0 + 220 * ms;  // in step with real time again, after the lead was slept off
+  pc.screen().set_pixel(3, 50, 9);
+  pc.screen().touch();
+  services.clock += 20 * ms;
+  host.sync(pc, t1);  // due: shown at once
+  ASSERT_EQ(services.shown.size(), before + 2);
+  pc.screen().set_pixel(3, 60, 9);
+  pc.screen().touch();
+  services.waits.clear();
+  host.sync(pc, t1 + 200 * ms);  // straight after that picture: the next refresh is not due yet
+  ASSERT_EQ(services.shown.size(), before + 3);
+  EXPECT_EQ(services.shown[before + 2].first, 60);
+  ASSERT_EQ(services.waits.size(), 2u);
   EXPECT_LE(services.waits[0], 16 * ms);
 
   // A redraw asked for by the window shows the picture whole at the next turn.
   const std::size_t shown = services.shown.size();
   services.events.push_back(of_kind(HostEvent::Kind::redraw));
   services.clock += 20 * ms;
-  host.sync(pc, t0 + 202 * ms);
+  host.sync(pc, t1 + 202 * ms);
   ASSERT_EQ(services.shown.size(), shown + 1);
   EXPECT_TRUE(services.shown_whole[shown]);
 }

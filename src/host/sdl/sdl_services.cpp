@@ -43,17 +43,11 @@ std::unique_ptr<SdlServices> SdlServices::open(const SdlOptions& options, std::s
     if (error) *error = "cannot open a window (" + why + "); use --headless to run without a display";
     return nullptr;  // the destructor shuts SDL down
   }
-  if (options.joystick) {
-    // Pads already plugged in arrive as "device added" events, like those plugged in later.
-    if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) {
-      std::fprintf(stderr, "qolt: no gamepads (%s); the keyboard stick still works\n", SDL_GetError());
-    }
-  }
-  if (!options.mute) {
-    s->audio_ = SdlAudio::open(&why);
-    if (!s->audio_) std::fprintf(stderr, "qolt: no audio device (%s); playing silent\n", why.c_str());
-    if (s->audio_) s->audio_->set_gain(s->gain_);
-  }
+  // Gamepads and the audio device are started after the first picture is shown: looking for
+  // them can take a tenth of a second (an audio system that is not there), and nothing of
+  // either is needed before the game has drawn its first picture.
+  s->want_pads_ = options.joystick;
+  s->want_audio_ = !options.mute;
   SDL_StartTextInput();
   return s;
 }
@@ -96,10 +90,31 @@ bool SdlServices::next_event(HostEvent& out) {
 }
 
 bool SdlServices::present(const Picture& picture, RowBand changed, bool whole) {
-  return window_->present(picture, changed, whole);
+  const bool shown = window_->present(picture, changed, whole);
+  // The devices are started once the game's first picture (not the black of start-up) is up.
+  if (shown && (want_pads_ || want_audio_) && !picture.all_black()) start_devices();
+  return shown;
+}
+
+void SdlServices::start_devices() {
+  if (want_pads_) {
+    want_pads_ = false;
+    // Pads already plugged in arrive as "device added" events, like those plugged in later.
+    if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) {
+      std::fprintf(stderr, "qolt: no gamepads (%s); the keyboard stick still works\n", SDL_GetError());
+    }
+  }
+  if (want_audio_) {
+    want_audio_ = false;
+    std::string why;
+    audio_ = SdlAudio::open(&why);
+    if (!audio_) std::fprintf(stderr, "qolt: no audio device (%s); playing silent\n", why.c_str());
+    if (audio_) audio_->set_gain(gain_);
+  }
 }
 
 void SdlServices::sound(const SoundEntry& entry) {
+  start_devices();
   if (audio_) audio_->sound(entry);
 }
 

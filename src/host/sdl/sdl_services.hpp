@@ -41,6 +41,7 @@ class SdlServices final : public HostServices {
 
   // For tests and tools.
   Window& window() { return *window_; }
+  void start_devices_now() { start_devices(); }
   SdlAudio* audio() { return audio_.get(); }
 
  private:
@@ -53,11 +54,14 @@ class SdlServices final : public HostServices {
   // The host's event for an SDL event; false when it is nothing for the host.
   bool translate(const SDL_Event& e, HostEvent& out);
   bool translate_gamepad(const SDL_Event& e, HostEvent& out);
+  // Starts the gamepads and the audio device, once.
+  void start_devices();
 
   std::unique_ptr<Window> window_;
   std::unique_ptr<SdlAudio> audio_;
   std::map<SDL_JoystickID, Gamepad> pads_;
   std::string capture_dir_;
+  bool want_pads_ = false, want_audio_ = false;  // to be started after the first picture
   double gain_ = 1.0;
   std::deque<HostEvent> waiting_;  // events that woke a wait
   bool pumped_ = false;            // SDL's queue was filled for this round of next_event

@@ -198,10 +198,13 @@ Nanos sync_later(Host& host, Pc& pc, Nanos now) {
   return host.sync(pc, now);
 }
 
+// The window host with its gamepads and audio device started (the window starts them once the
+// game's first picture is up).
 std::unique_ptr<WindowHost> open_host(SdlOptions options = {}) {
   std::string error;
   auto host = WindowHost::open(options, &error);
   EXPECT_TRUE(host) << error;
+  if (host) host->services().start_devices_now();
   return host;
 }
 
@@ -391,7 +394,7 @@ TEST(SdlHostDummy, ClosingTheWindowEndsTheProgramEvenDuringATune) {
     e.type = SDL_QUIT;
     SDL_PushEvent(&e);
     try {
-      host->sync(pc, 2 * ms);
+      sync_later(*host, pc, 2 * ms);
       ADD_FAILURE() << "no ProgramEnd";
     } catch (const ProgramEnd& end) {
       EXPECT_EQ(end.status, 0);
@@ -455,14 +458,15 @@ TEST(SdlHostDummy, WithoutAnAudioDeviceRunsSilentAndSaysSoOnce) {
   DummyDrivers drivers("dummy", "no-such-driver");
   ::testing::internal::CaptureStderr();
   auto host = open_host();
+  Pc pc(*host, PcConfig{});
+  host->sync(pc, 0);
+  host->sound({0, 10 * ms, 440.0});  // no device: nothing to do, nothing breaks
   const std::string said = ::testing::internal::GetCapturedStderr();
   ASSERT_TRUE(host);
   EXPECT_FALSE(host->has_audio());
   EXPECT_EQ(said.find("qolt: no audio device ("), 0u) << said;
   EXPECT_NE(said.find("); playing silent\n"), std::string::npos) << said;
-  Pc pc(*host, PcConfig{});
-  host->sync(pc, 0);
-  host->sound({0, 10 * ms, 440.0});  // no device: nothing to do, nothing breaks
+  EXPECT_EQ(said.find("no audio device", 10), std::string::npos) << "said more than once: " << said;
   host.reset();
 
   // --mute opens no device and says nothing.
@@ -471,8 +475,8 @@ TEST(SdlHostDummy, WithoutAnAudioDeviceRunsSilentAndSaysSoOnce) {
   options.mute = true;
   ::testing::internal::CaptureStderr();
   host = open_host(options);
-  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
   ASSERT_TRUE(host);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
   EXPECT_FALSE(host->has_audio());
 }
 
