@@ -6,15 +6,20 @@
 // sleeps in SDL_WaitEventTimeout and takes whatever events come, as any window must.
 // tools/cpu_compare.sh runs it beside the game to compare their CPU use.
 //
+//   bare_replay --follow FILE [--lag MS] [--title NAME]
 //   bare_replay --log FILE [--title NAME]
+//
+// --follow: the log of a program that is running now, read as it grows; each present is made
+// MS milliseconds (default 100) after the logged one. When it has nothing more to show it
+// looks at the log again every MS milliseconds. --log: a finished log, played from this
+// program's own start (QOLT_EXEC_AT, the starter's wall clock at the exec as bash's
+// $EPOCHREALTIME, or else this program's first line) with the logged times.
 //
 // The window is opened the way the game's window host does on a display without a graphics
 // card: the same size as the logged one, resizable and high-DPI aware, and drawn through SDL's
 // window surface (the window system's framebuffer, SDL_HINT_FRAMEBUFFER_ACCELERATION "0"),
-// never through a renderer. Log times count from the program's start: QOLT_EXEC_AT (the
-// starter's wall clock at the exec, as bash's $EPOCHREALTIME) or else from this program's
-// first line. After the log's last present it waits for events until it is ended (SIGTERM or
-// SIGINT end it cleanly).
+// never through a renderer. After the last present of a finished log it waits for events
+// until it is ended; SIGTERM or SIGINT end it cleanly either way.
 //
 // Build: g++ -std=c++17 -O2 bare_replay.cpp $(sdl2-config --cflags --libs)
 #include <SDL.h>
@@ -24,10 +29,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <fstream>
+#include <deque>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -58,28 +66,64 @@ std::int64_t start_time() {
   return since >= 0 && since < 60 ? now - static_cast<std::int64_t>(since * 1e9) : now;
 }
 
-bool read_log(const char* name, std::vector<Present>& out) {
-  std::ifstream in(name);
-  if (!in) return false;
-  std::string line;
-  while (std::getline(in, line)) {
-    if (line.empty() || line[0] != 'P') continue;
-    std::istringstream words(line.substr(1));
+// Reads a present log, all of it or as it grows.
+class LogReader {
+ public:
+  bool open(const char* name) {
+    fd_ = ::open(name, O_RDONLY | O_CLOEXEC);
+    return fd_ >= 0;
+  }
+  ~LogReader() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  // Takes in the lines written since the last call.
+  void read_more() {
+    char chunk[65536];
+    for (;;) {
+      const ssize_t n = ::read(fd_, chunk, sizeof chunk);
+      if (n <= 0) break;
+      pending_.append(chunk, static_cast<std::size_t>(n));
+    }
+    std::size_t start = 0;
+    for (std::size_t end; (end = pending_.find('\n', start)) != std::string::npos; start = end + 1) {
+      take_line(pending_.substr(start, end - start));
+    }
+    pending_.erase(0, start);
+  }
+  std::deque<Present>& presents() { return presents_; }
+  // The logged program's start on CLOCK_MONOTONIC, or -1 before the log said it.
+  std::int64_t start() const { return start_; }
+
+ private:
+  void take_line(const std::string& line) {
+    std::istringstream words(line.substr(line.empty() ? 0 : 1));
+    if (line.rfind("S ", 0) == 0) {
+      std::string exec_at;
+      long long loaded = 0, start = -1;
+      int pid = 0;
+      if (words >> exec_at >> loaded >> pid >> start) start_ = start;
+      return;
+    }
+    if (line.rfind("P ", 0) != 0) return;
     Present p;
     std::string picture;
     int n = 0;
     long long at = 0;
-    if (!(words >> at >> p.kind >> p.width >> p.height >> picture >> n)) continue;
+    if (!(words >> at >> p.kind >> p.width >> p.height >> picture >> n)) return;
     p.at = at;
     for (int i = 0; i < n; ++i) {
       SDL_Rect r{};
       if (!(words >> r.x >> r.y >> r.w >> r.h)) break;
       p.rects.push_back(r);
     }
-    out.push_back(std::move(p));
+    presents_.push_back(std::move(p));
   }
-  return true;
-}
+
+  int fd_ = -1;
+  std::string pending_;
+  std::deque<Present> presents_;
+  std::int64_t start_ = -1;
+};
 
 // False when the program is to end.
 bool take(const SDL_Event& e) { return e.type != SDL_QUIT; }
@@ -179,34 +223,55 @@ class Replay {
 
 }  // namespace
 
+void nap_ms(int ms) {
+  timespec t{ms / 1000, (ms % 1000) * 1'000'000L};
+  nanosleep(&t, nullptr);
+}
+
 int main(int argc, char** argv) {
-  const std::int64_t start = start_time();
+  const std::int64_t own_start = start_time();
   const char* log = nullptr;
+  bool follow = false;
+  int lag_ms = 100;
   const char* title = "bare_replay";
+  bool usage = argc < 2;
   for (int i = 1; i < argc; ++i) {
     if (!std::strcmp(argv[i], "--log") && i + 1 < argc) log = argv[++i];
+    else if (!std::strcmp(argv[i], "--follow") && i + 1 < argc) log = argv[++i], follow = true;
+    else if (!std::strcmp(argv[i], "--lag") && i + 1 < argc) lag_ms = std::atoi(argv[++i]);
     else if (!std::strcmp(argv[i], "--title") && i + 1 < argc) title = argv[++i];
-    else {
-      log = nullptr;
-      break;
-    }
+    else usage = true;
   }
-  if (!log) {
-    std::fprintf(stderr, "usage: bare_replay --log FILE [--title NAME]\n");
+  if (usage || !log || lag_ms < 1) {
+    std::fprintf(stderr, "usage: bare_replay --follow FILE [--lag MS] [--title NAME]\n"
+                         "       bare_replay --log FILE [--title NAME]\n");
     return 2;
   }
-  std::vector<Present> presents;
-  if (!read_log(log, presents) || presents.empty()) {
+  LogReader reader;
+  if (!reader.open(log)) {
+    std::fprintf(stderr, "bare_replay: cannot read %s\n", log);
+    return 1;
+  }
+  reader.read_more();
+  // A log being written may not have its first present yet: the window's size comes from it.
+  for (int waited = 0; follow && reader.presents().empty() && waited < 30'000; waited += 50) {
+    nap_ms(50);
+    reader.read_more();
+  }
+  if (reader.presents().empty() || (follow && reader.start() < 0)) {
     std::fprintf(stderr, "bare_replay: no presents in %s\n", log);
     return 1;
   }
+  // Where the logged times count from, on this program's clock.
+  const std::int64_t origin = follow ? reader.start() + static_cast<std::int64_t>(lag_ms) * 1'000'000 : own_start;
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
     std::fprintf(stderr, "bare_replay: %s\n", SDL_GetError());
     return 1;
   }
-  SDL_Window* window = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, presents[0].width,
-                                        presents[0].height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+  const Present& first = reader.presents().front();
+  SDL_Window* window = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, first.width,
+                                        first.height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
   if (!window || !SDL_GetWindowSurface(window)) {
     std::fprintf(stderr, "bare_replay: %s\n", SDL_GetError());
     SDL_Quit();
@@ -217,9 +282,19 @@ int main(int argc, char** argv) {
     Replay replay(window);
     bool running = true;
     long shown = 0, late = 0;
-    for (const Present& p : presents) {
-      const std::int64_t due = start + p.at;
-      SDL_Event e;
+    std::deque<Present>& presents = reader.presents();
+    SDL_Event e;
+    while (running) {
+      if (presents.empty() && follow) reader.read_more();
+      if (presents.empty()) {
+        if (!follow) break;
+        // Nothing logged yet that is due within the lag: look again then.
+        if (SDL_WaitEventTimeout(&e, lag_ms)) running = take(e);
+        continue;
+      }
+      const Present p = std::move(presents.front());
+      presents.pop_front();
+      const std::int64_t due = origin + p.at;
       while (running) {
         const std::int64_t now = mono_ns();
         if (now >= due) break;
@@ -236,9 +311,8 @@ int main(int argc, char** argv) {
       }
       ++shown;
     }
-    std::fprintf(stderr, "bare_replay: %ld of %zu presents replayed, %ld more than 5 ms late\n", shown,
-                 presents.size(), late);
-    for (SDL_Event e; running && SDL_WaitEvent(&e);) running = take(e);
+    std::fprintf(stderr, "bare_replay: %ld presents replayed, %ld of them more than 5 ms late\n", shown, late);
+    while (running && SDL_WaitEvent(&e)) running = take(e);
   }
   SDL_DestroyWindow(window);
   SDL_Quit();

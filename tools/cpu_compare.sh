@@ -14,30 +14,31 @@
 #
 # How it goes:
 #  1. tools/present_log.c, built into a shared object and loaded with LD_PRELOAD, logs every
-#     present the game makes (SDL_UpdateWindowSurface, SDL_UpdateWindowSurfaceRects,
-#     SDL_RenderPresent) with its time since the exec and its rectangles; the program itself
-#     is not changed.
-#  2. First pass: the game alone. Its opening animation plays, it sits on the menu, then space
-#     starts game A and the keyboard stick walks right and left with a jump (X) now and then.
-#     Its log is the script of what to present.
-#  3. Second pass: the game again, driven the same way on the same timetable, and beside it
-#     tools/bare_replay.cpp replaying the first pass's log (the same rectangles at the same
-#     moments from its own start, scaled from a 320x200 picture into its window surface). The
-#     keys go to both windows. Over the menu stretch and the play stretch the script reads the
-#     CPU time of the game, of the bare program and of their two X servers, and each one's
-#     pictures and rows presented (from their own logs).
+#     present a program makes (SDL_UpdateWindowSurface, SDL_UpdateWindowSurfaceRects,
+#     SDL_RenderPresent) with its time and its rectangles; the program itself is not changed.
+#  2. The game runs on one Xvfb: its opening animation, the menu, then space starts game A
+#     and the keyboard stick walks right and left with a jump (X) now and then. Beside it, on
+#     another Xvfb, tools/bare_replay.cpp follows the game's log as it is written and makes
+#     each present 0.1 s after the game did: the same rectangles of a window of the same size,
+#     scaled from a 320x200 picture into its window surface. The keys go to both windows.
+#  3. Over a stretch of the menu and one of play the script reads the CPU time of the game, of
+#     the bare program (its stretch 0.1 s later, to hold the same presents) and of their two X
+#     servers, and each program's pictures and rows presented (from their own logs).
 #  4. Fresh starts of the game alone: time to the first picture (the first present with a
 #     pixel that is not black, its time when SDL's call returned, counted from the moment
 #     just before the exec), peak threads (sampled 100 times a second) and peak memory.
+#
+# The game is not the same from one run to the next (where the enemies are when the figure
+# walks into them), so the bare program follows the very run it is measured beside.
 #
 # CPU time: the sum of se.sum_exec_runtime over the process's threads (/proc/PID/task/*/sched,
 # to the microsecond), or utime + stime of /proc/PID/stat (all threads, to 10 ms) when a
 # thread ended during the stretch and the precise sum would miss it. Peak memory: VmHWM of
 # /proc/PID/status when the game is ended; peak threads: the most seen in Threads: there
-# (sampled 10 times a second in the passes, 100 times in the fresh starts).
+# (sampled 10 times a second in the side by side run, 100 times in the fresh starts).
 #
 # Needs Xvfb, xdotool, gcc, g++ and sdl2-config (apt-get install xvfb xdotool gcc g++
-# libsdl2-dev); xwd and ImageMagick's convert for the screenshots (optional).
+# libsdl2-dev); xwd and ImageMagick's convert for the screenshots (optional, with -o).
 set -euo pipefail
 
 here="$(cd "$(dirname "$0")/.." && pwd)"
@@ -48,6 +49,7 @@ out=""
 check=0
 xvfb_screen=(-screen 0 1280x1024x24)
 menu_at=5   # seconds after the start: the menu is up (the opening animation takes about 3.5)
+lag_ms=100  # how far the bare replay follows behind the game
 settle=8    # seconds between space on the menu and the play stretch (the phase banner and its tune: 6)
 
 usage() { sed -n '2,13p' "$0" | sed 's/^# \{0,1\}//'; }
@@ -268,33 +270,24 @@ stop_pid() {  # ends a process started here and waits for it
   wait "$1" 2>/dev/null || true
 }
 
-# --- One pass: the game on its timetable, and with $1 = bare, the bare replay of the first
-# pass's log beside it. Results go to $work/pass-NAME.* ---
-run_pass() {
-  local name=$1 with_bare=$2
-  local game_x game_xpid bare_x="" bare_xpid="" game_pid bare_pid="" t0 bare_t0=""
+# --- The side by side run. Results go to $work/side-STRETCH.txt ---
+run_side_by_side() {
+  local game_x game_xpid bare_x bare_xpid game_pid bare_pid t0 bare_t0
   start_xvfb; game_x=$xvfb_display; game_xpid=$xvfb_pid
-  if [[ $with_bare = 1 ]]; then start_xvfb; bare_x=$xvfb_display; bare_xpid=$xvfb_pid; fi
+  start_xvfb; bare_x=$xvfb_display; bare_xpid=$xvfb_pid
 
-  launch "$game_x" "$work/$name-game.log" "$work/$name-game.out" "$binary" "${qolt_args[@]}"
+  launch "$game_x" "$work/game.log" "$work/game.out" "$binary" "${qolt_args[@]}"
   game_pid=$launched_pid; t0=$launched_at
-  if [[ $with_bare = 1 ]]; then
-    launch "$bare_x" "$work/$name-bare.log" "$work/$name-bare.out" "$bare" --log "$work/first-game.log"
-    bare_pid=$launched_pid; bare_t0=$launched_at
-  fi
-  window_of "$game_x" '^QOLT$' >/dev/null || fail_with "$work/$name-game.out" "the game's window did not appear"
-  displays="$game_x"
-  if [[ $with_bare = 1 ]]; then
-    window_of "$bare_x" '^bare_replay$' >/dev/null || fail_with "$work/$name-bare.out" "the bare window did not appear"
-    displays="$game_x $bare_x"
-  fi
-  local game_watch bare_watch=""
-  start_watch "$game_pid" "$work/$name-game.peak" 0.1; game_watch=$watch_pid
-  if [[ $with_bare = 1 ]]; then start_watch "$bare_pid" "$work/$name-bare.peak" 0.1; bare_watch=$watch_pid; fi
+  window_of "$game_x" '^QOLT$' >/dev/null || fail_with "$work/game.out" "the game's window did not appear"
+  launch "$bare_x" "$work/bare.log" "$work/bare.out" "$bare" --follow "$work/game.log" --lag "$lag_ms"
+  bare_pid=$launched_pid; bare_t0=$launched_at
+  window_of "$bare_x" '^bare_replay$' >/dev/null || fail_with "$work/bare.out" "the bare window did not appear"
+  displays="$game_x $bare_x"
+  local game_watch bare_watch
+  start_watch "$game_pid" "$work/game.peak" 0.1; game_watch=$watch_pid
+  start_watch "$bare_pid" "$work/bare.peak" 0.1; bare_watch=$watch_pid
 
-  local stretch start_us end_us
-  local -a procs=("$game_pid" "$game_xpid")
-  [[ $with_bare = 1 ]] && procs+=("$bare_pid" "$bare_xpid")
+  local stretch start_us end_us lag_us=$(( lag_ms * 1000 ))
   for stretch in menu play; do
     if [[ $stretch = menu ]]; then
       start_us=$(( t0 + menu_at * 1000000 ))
@@ -306,37 +299,44 @@ run_pass() {
     sleep_until_us "$start_us"
     local driver=""
     if [[ $stretch = play ]]; then drive & driver=$!; started+=("$driver"); fi
-    local -a before=() after=()
-    local p
-    local w0 w1
+    local g0 gx0 b0 bx0 g1 gx1 b1 bx1 w0 w1 v0 v1
     w0=$(now_us)
-    for p in "${procs[@]}"; do before+=("$(cpu_sample "$p")") || fail_with "$work/$name-game.out" "a program ended during the measurement"; done
+    g0=$(cpu_sample "$game_pid") || fail_with "$work/game.out" "the game ended"
+    gx0=$(cpu_sample "$game_xpid") || fail_with "$work/xvfb.log" "an X server ended"
+    sleep_until_us $(( w0 + lag_us ))
+    v0=$(now_us)
+    b0=$(cpu_sample "$bare_pid") || fail_with "$work/bare.out" "the bare program ended"
+    bx0=$(cpu_sample "$bare_xpid") || fail_with "$work/xvfb.log" "an X server ended"
     sleep_until_us "$end_us"
-    for p in "${procs[@]}"; do after+=("$(cpu_sample "$p")") || fail_with "$work/$name-game.out" "a program ended during the measurement"; done
     w1=$(now_us)
+    g1=$(cpu_sample "$game_pid") || fail_with "$work/game.out" "the game ended"
+    gx1=$(cpu_sample "$game_xpid") || fail_with "$work/xvfb.log" "an X server ended"
+    sleep_until_us $(( w1 + lag_us ))
+    v1=$(now_us)
+    b1=$(cpu_sample "$bare_pid") || fail_with "$work/bare.out" "the bare program ended"
+    bx1=$(cpu_sample "$bare_xpid") || fail_with "$work/xvfb.log" "an X server ended"
     [[ -n "$driver" ]] && stop_pid "$driver"
-    screenshot "$game_x" "$work/$name-$stretch-game.png"
+    screenshot "$game_x" "$work/$stretch-game.png"
     {
       echo "wall $(( w1 - w0 ))"
-      echo "game_cpu $(cpu_between "${before[0]}" "${after[0]}")"
-      echo "game_x_cpu $(cpu_between "${before[1]}" "${after[1]}")"
-      echo "game_presents $(presents_between "$work/$name-game.log" $(( (w0 - t0) * 1000 )) $(( (w1 - t0) * 1000 )))"
-      if [[ $with_bare = 1 ]]; then
-        echo "bare_cpu $(cpu_between "${before[2]}" "${after[2]}")"
-        echo "bare_x_cpu $(cpu_between "${before[3]}" "${after[3]}")"
-        echo "bare_presents $(presents_between "$work/$name-bare.log" $(( (w0 - bare_t0) * 1000 )) $(( (w1 - bare_t0) * 1000 )))"
-      fi
-    } >"$work/$name-$stretch.txt"
+      echo "bare_wall $(( v1 - v0 ))"
+      echo "game_cpu $(cpu_between "$g0" "$g1")"
+      echo "game_x_cpu $(cpu_between "$gx0" "$gx1")"
+      echo "game_presents $(presents_between "$work/game.log" $(( (w0 - t0) * 1000 )) $(( (w1 - t0) * 1000 )))"
+      echo "bare_cpu $(cpu_between "$b0" "$b1")"
+      echo "bare_x_cpu $(cpu_between "$bx0" "$bx1")"
+      echo "bare_presents $(presents_between "$work/bare.log" $(( (v0 - bare_t0) * 1000 )) $(( (v1 - bare_t0) * 1000 )))"
+    } >"$work/side-$stretch.txt"
   done
-  kill -0 "$game_pid" 2>/dev/null || fail_with "$work/$name-game.out" "the game ended during the measurement"
-  echo "hwm $(hwm_of "$game_pid")" >>"$work/$name-play.txt"
-  [[ $with_bare = 1 ]] && echo "bare_hwm $(hwm_of "$bare_pid")" >>"$work/$name-play.txt"
+  kill -0 "$game_pid" 2>/dev/null || fail_with "$work/game.out" "the game ended during the measurement"
+  echo "hwm $(hwm_of "$game_pid")" >>"$work/side-play.txt"
+  echo "bare_hwm $(hwm_of "$bare_pid")" >>"$work/side-play.txt"
   stop_pid "$game_pid"
-  [[ -n "$bare_pid" ]] && stop_pid "$bare_pid"
+  stop_pid "$bare_pid"
   stop_pid "$game_watch"
-  [[ -n "$bare_watch" ]] && stop_pid "$bare_watch"
+  stop_pid "$bare_watch"
   stop_pid "$game_xpid"
-  [[ -n "$bare_xpid" ]] && stop_pid "$bare_xpid"
+  stop_pid "$bare_xpid"
   return 0
 }
 
@@ -374,72 +374,68 @@ run_starts() {
   stop_pid "$xpid"
 }
 
-echo "cpu_compare: first pass, the game alone ($(( menu_at + 2 * seconds + settle )) s)" >&2
-run_pass first 0
-grep -q '^P ' "$work/first-game.log" || fail_with "$work/first-game.out" "the game presented nothing"
-echo "cpu_compare: second pass, the game beside the bare replay of the first pass" >&2
-run_pass second 1
+echo "cpu_compare: the game beside the bare replay ($(( menu_at + 2 * seconds + settle )) s)" >&2
+run_side_by_side
 echo "cpu_compare: $starts fresh starts" >&2
 run_starts
 
 # --- Report ----------------------------------------------------------------------------------
 missed=0
 value() { awk -v k="$2" '$1 == k { $1 = ""; sub(/^ /, ""); print; exit }' "$1"; }
-goal() {  # name value limit unit
-  if awk -v v="$2" -v l="$3" 'BEGIN { exit !(v + 0 <= l + 0) }'; then
-    echo "within the goal of $3$4"
+goal() {  # value limit unit
+  if awk -v v="$1" -v l="$2" 'BEGIN { exit !(v + 0 <= l + 0) }'; then
+    echo "within the goal of $2$3"
   else
     missed=1
-    echo "over the goal of $3$4"
+    echo "over the goal of $2$3"
   fi
 }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print 999 }'; }
+sum() { awk -v a="$1" -v b="$2" 'BEGIN { print a + b }'; }
+# label cpu wall [pictures rows]
+line() {
+  awk -v l="$1" -v c="$2" -v w="$3" -v p="${4:-}" -v r="${5:-}" 'BEGIN {
+    printf "  %-24s %7.3f s CPU  %5.1f %% of a core", l, c, 100 * c / w
+    if (p != "") printf "   %5.1f pictures/s  %6.0f window rows/s", p / w, r / w
+    printf "\n" }'
+}
 
 for stretch in menu play; do
-  f="$work/second-$stretch.txt"
-  wall=$(awk -v us="$(value "$f" wall)" 'BEGIN { printf "%.2f", us / 1e6 }')
+  f="$work/side-$stretch.txt"
+  wall=$(awk -v us="$(value "$f" wall)" 'BEGIN { printf "%.3f", us / 1e6 }')
+  bare_wall=$(awk -v us="$(value "$f" bare_wall)" 'BEGIN { printf "%.3f", us / 1e6 }')
   g=$(value "$f" game_cpu); gx=$(value "$f" game_x_cpu)
   b=$(value "$f" bare_cpu); bx=$(value "$f" bare_x_cpu)
   read -r gp gr <<<"$(value "$f" game_presents)"
   read -r bp br <<<"$(value "$f" bare_presents)"
-  first_cpu=$(value "$work/first-$stretch.txt" game_cpu)
-  read -r fp fr <<<"$(value "$work/first-$stretch.txt" game_presents)"
-  echo "$stretch, $wall s side by side:"
-  line() {  # label cpu pictures rows
-    awk -v l="$1" -v c="$2" -v w="$wall" -v p="${3:-}" -v r="${4:-}" 'BEGIN {
-      printf "  %-24s %7.3f s CPU  %5.1f %% of a core", l, c, 100 * c / w
-      if (p != "") printf "   %5.1f pictures/s  %6.0f window rows/s", p / w, r / w
-      printf "\n" }'
-  }
-  line "game (qolt)" "$g" "$gp" "$gr"
-  line "the game's X server" "$gx"
-  line "bare replay" "$b" "$bp" "$br"
-  line "the bare one's X server" "$bx"
-  awk -v c="$first_cpu" -v p="$fp" -v r="$fr" -v w="$wall" 'BEGIN {
-    printf "  (first pass, the game alone: %.3f s CPU, %.1f pictures/s, %.0f window rows/s: the script replayed)\n",
-      c, p / w, r / w }'
-  with_x=$(ratio "$(awk -v a="$g" -v b="$gx" 'BEGIN { print a + b }')" "$(awk -v a="$b" -v b="$bx" 'BEGIN { print a + b }')")
-  alone=$(ratio "$g" "$b")
-  echo "  ratio (game + its X) / (bare + its X): $with_x  $(goal x "$with_x" 1.15 x)"
+  echo "$stretch, $(printf '%.1f' "$wall") s side by side:"
+  line "game (qolt)" "$g" "$wall" "$gp" "$gr"
+  line "the game's X server" "$gx" "$wall"
+  line "bare replay" "$b" "$bare_wall" "$bp" "$br"
+  line "the bare one's X server" "$bx" "$bare_wall"
+  # Shares of a core, so that the bare stretch's few microseconds more or less do not count.
+  with_x=$(ratio "$(sum "$g" "$gx")" "$(awk -v a="$b" -v b="$bx" -v w="$bare_wall" -v v="$wall" 'BEGIN { print (a + b) * v / w }')")
+  alone=$(ratio "$g" "$(awk -v a="$b" -v w="$bare_wall" -v v="$wall" 'BEGIN { print a * v / w }')")
+  echo "  ratio (game + its X) / (bare + its X): $with_x, $(goal "$with_x" 1.15 x)"
   echo "  ratio game / bare, the programs alone: $alone"
 done
 
-# Memory and threads: the most of the fresh starts and of the second pass's whole run.
-read -r pass_threads _ <"$work/second-game.peak" || pass_threads=0
-read -r bare_threads _ <"$work/second-bare.peak" || bare_threads=0
+# Memory and threads: the most of the fresh starts and of the side by side run.
+read -r pass_threads _ <"$work/game.peak" || pass_threads=0
+read -r bare_threads _ <"$work/bare.peak" || bare_threads=0
 peak_threads=$(awk -v t="$pass_threads" '$3 > t { t = $3 } END { print t }' "$work/starts.txt")
-peak_mib=$(awk -v h="$(value "$work/second-play.txt" hwm)" '$4 > h { h = $4 } END { printf "%.1f", h / 1024 }' "$work/starts.txt")
-bare_mib=$(awk -v h="$(value "$work/second-play.txt" bare_hwm)" 'BEGIN { printf "%.1f", h / 1024 }')
+peak_mib=$(awk -v h="$(value "$work/side-play.txt" hwm)" '$4 > h { h = $4 } END { printf "%.1f", h / 1024 }' "$work/starts.txt")
+bare_mib=$(awk -v h="$(value "$work/side-play.txt" bare_hwm)" 'BEGIN { printf "%.1f", h / 1024 }')
 worst_first=$(awk '$2 == "-" { w = 1e9; next } $2 / 1e6 > w { w = $2 / 1e6 } END { printf "%.0f", w }' "$work/starts.txt")
 echo "start-up, $starts fresh starts:"
 echo "  first picture (the first present with a pixel that is not black) at" \
      "$(awk '{ printf " %s", $2 == "-" ? "none" : sprintf("%.0f", $2 / 1e6) }' "$work/starts.txt") ms after the exec"
 echo "  first present (the window's black clear) at" \
      "$(awk '{ printf " %s", $1 == "-" ? "none" : sprintf("%.0f", $1 / 1e6) }' "$work/starts.txt") ms"
-echo "  slowest first picture $worst_first ms: $(goal t "$worst_first" 120 " ms")"
-echo "peak memory (VmHWM) $peak_mib MiB: $(goal m "$peak_mib" 24 " MiB")"
-echo "peak threads $peak_threads: $(goal n "$peak_threads" 4 "")"
-echo "  (the fresh starts and the whole second pass; the bare replay: $bare_mib MiB, $bare_threads threads)"
+echo "  slowest first picture $worst_first ms: $(goal "$worst_first" 120 " ms")"
+echo "peak memory (VmHWM) $peak_mib MiB: $(goal "$peak_mib" 24 " MiB")"
+echo "peak threads $peak_threads: $(goal "$peak_threads" 4 "")"
+echo "  (the fresh starts and the whole side by side run; the bare replay: $bare_mib MiB, $bare_threads threads)"
 if [[ $keep = 1 ]]; then echo "logs, screenshots and the built helpers: $work" >&2; fi
 if [[ $check = 1 && $missed = 1 ]]; then exit 3; fi
 exit 0

@@ -7,7 +7,9 @@
  * (CLOCK_REALTIME in seconds with a fraction, as bash's $EPOCHREALTIME) into QOLT_EXEC_AT just
  * before the exec; without it, since this library was loaded. Lines:
  *
- *   S <QOLT_EXEC_AT or -> <ns from the start to this library's loading> <pid>
+ *   S <QOLT_EXEC_AT or -> <ns from the start to this library's loading> <pid> <start>
+ *       start: the program's start on CLOCK_MONOTONIC in ns, so that another program can
+ *       follow the log in step (tools/bare_replay.cpp --follow)
  *   P <ns> <s|r|R> <width> <height> <picture> <n> <x y w h>...
  *       a present: s = SDL_UpdateWindowSurface (the whole window), r = ..Rects with n
  *       rectangles, R = SDL_RenderPresent (the whole output); width x height: the window's
@@ -69,8 +71,8 @@ __attribute__((constructor)) static void open_log(void) {
   if (!name || !*name) return;
   log_fd = open(name, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
   char line[160];
-  const int n = snprintf(line, sizeof line, "S %s %lld %d\n", exec_at && *exec_at ? exec_at : "-",
-                         (long long)(now - origin_ns), (int)getpid());
+  const int n = snprintf(line, sizeof line, "S %s %lld %d %lld\n", exec_at && *exec_at ? exec_at : "-",
+                         (long long)(now - origin_ns), (int)getpid(), (long long)origin_ns);
   if (n > 0) put(line, (size_t)n);
 }
 
