@@ -433,6 +433,7 @@ echo "  first picture (the first present with a pixel that is not black) at" \
 echo "  first present (the window's black clear) at" \
      "$(awk '{ printf " %s", $1 == "-" ? "none" : sprintf("%.0f", $1 / 1e6) }' "$work/starts.txt") ms"
 echo "  slowest first picture $worst_first ms: $(goal "$worst_first" 120 " ms")"
+echo "  (for comparison, the bare replay's window: its first present $(awk '$1 == "P" { printf "%.0f", $2 / 1e6; exit }' "$work/bare.log") ms after its exec)"
 echo "peak memory (VmHWM) $peak_mib MiB: $(goal "$peak_mib" 24 " MiB")"
 echo "peak threads $peak_threads: $(goal "$peak_threads" 4 "")"
 echo "  (the fresh starts and the whole side by side run; the bare replay: $bare_mib MiB, $bare_threads threads)"

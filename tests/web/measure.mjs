@@ -5,22 +5,21 @@
 // Headless Chromium here draws without a graphics card, so its figures are an upper bound of
 // what a desktop browser uses.
 //
-// The comparison, all in one Chromium run, one page open at a time:
+// The comparison, all in one Chromium run, one page open at a time, in rounds (QOLT_MEASURE_ROUNDS,
+// default 2):
 //  1. the real page: the menu for 10 s, then space, the phase banner, 10 s standing and 10 s
-//     walking and jumping (the figures printed first);
-//  2. the real page again on the same timetable, with every QoltWeb.present* call wrapped
-//     from the test (the page itself is not changed): at each one the emulated screen is read
-//     and the rows of its 320x200 picture that changed since the last picture are noted, with
-//     the time;
-//  3. the bare page: a 320x200 canvas stretched by CSS (image-rendering: pixelated) to the real
-//     canvas's size and place, which replays the notes of the menu stretch and of the walking
-//     stretch: at each noted moment (a timer for each, nothing else runs) it changes those rows
-//     and puts only them on the canvas (putImageData with the rows as its dirty rectangle);
-//     in play it is given the same keys as the real page.
+//     walking and jumping (the first round's gives the figures printed first). Over the menu
+//     and the walking stretch every QoltWeb.present* call is wrapped from the test (the page
+//     itself is not changed) and notes its time and the rows of the emulated screen's 320x200
+//     picture that changed since the picture before (a page that calls no QoltWeb.present*
+//     is followed at each animation frame). What the noting costs the page is printed.
+//  2. the bare page: a 320x200 canvas stretched by CSS (image-rendering: pixelated) to the real
+//     canvas's size and place, which replays what that very real page showed: at each noted
+//     moment (a timer for each, nothing else runs) it changes those rows and puts only them on
+//     the canvas (putImageData with the rows as its dirty rectangle); in play it is given the
+//     same keys as the real page.
 // The CPU of all of Chromium's processes over each bare stretch is set against that over the
-// same stretch of a real page. The first round is the real page of 1, then the bare page; the
-// second is the bare page, then the real page anew on the same timetable; and so on
-// (QOLT_MEASURE_ROUNDS, default 2). Each round's ratio is printed and that of all rounds.
+// same stretch of the real page; each round's ratio is printed and that of all rounds.
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
@@ -115,30 +114,89 @@ async function walkAndJump(page, sec) {
   }
 }
 
-// In the real page: wraps every QoltWeb.present* so that each picture handed over notes its
-// time and the rows of the emulated screen's picture that changed since the one before.
-function installCapture() {
-  const notes = [];
-  let last = null;
-  const rowsChanged = () => {
-    const s = Module.qoltScreen && Module.qoltScreen();
-    if (!s) return null;
-    const w = s.width, h = s.height, pal = s.palette, px = s.pixels;
-    const colours = new Uint32Array(w * h);
-    for (let i = 0; i < colours.length; ++i) {
-      const c = px[i] * 3;
-      colours[i] = (pal[c] << 16) | (pal[c + 1] << 8) | pal[c + 2];
+// In the real page: wraps every QoltWeb.present* so that, while recording, each picture handed
+// over notes its time and the rows of the emulated screen's 320x200 picture that changed since
+// the picture before: the screen's palette indices are compared four at a time with a copy of
+// the last ones (kept up to date in place, nothing allocated), and where the palette changed,
+// the rows holding a changed colour count too. A page that calls no QoltWeb.present* is
+// followed at each animation frame instead. The recording's own time is counted.
+function installRecorder() {
+  const rec = { on: false, notes: [], cost: 0, calls: 0, how: '', presents: 0 };
+  let last = null, last32 = null, lastPalette = null, lastW = 0, lastH = 0;
+  const changedColour = new Uint8Array(256);
+  const note = (t) => {
+    const ptr = Module._qolt_screen_snapshot();
+    if (!ptr) return;
+    const info = JSON.parse(UTF8ToString(Module._qolt_screen_info()));
+    const w = info.width, h = info.height, n = w * h;
+    const heap = HEAPU8;
+    const pal = Module._qolt_screen_palette();
+    const rows = new Uint8Array(h);
+    if (!last || w !== lastW || h !== lastH) {
+      last = new Uint8Array(n);
+      last32 = n % 4 === 0 ? new Uint32Array(last.buffer) : null;
+      lastPalette = new Uint8Array(768);
+      lastW = w;
+      lastH = h;
+      rows.fill(1);
+      last.set(heap.subarray(ptr, ptr + n));
+      lastPalette.set(heap.subarray(pal, pal + 768));
+    } else {
+      if (last32 && ptr % 4 === 0 && w % 4 === 0) {
+        const now32 = new Uint32Array(heap.buffer, ptr, n / 4);
+        const perRow = w / 4;
+        for (let i = 0; i < now32.length; ++i) {
+          const v = now32[i];
+          if (v !== last32[i]) {
+            last32[i] = v;
+            rows[(i / perRow) | 0] = 1;
+          }
+        }
+      } else {
+        for (let i = 0; i < n; ++i) {
+          const v = heap[ptr + i];
+          if (v !== last[i]) {
+            last[i] = v;
+            rows[(i / w) | 0] = 1;
+          }
+        }
+      }
+      let paletteChanged = false;
+      changedColour.fill(0);
+      for (let c = 0; c < 768; ++c) {
+        const v = heap[pal + c];
+        if (v !== lastPalette[c]) {
+          lastPalette[c] = v;
+          changedColour[(c / 3) | 0] = 1;
+          paletteChanged = true;
+        }
+      }
+      if (paletteChanged) {
+        for (let y = 0; y < h; ++y) {
+          if (rows[y]) continue;
+          for (let x = y * w, end = x + w; x < end; ++x) {
+            if (changedColour[last[x]]) {
+              rows[y] = 1;
+              break;
+            }
+          }
+        }
+      }
     }
     const ranges = [];
     for (let y = 0; y < h; ++y) {
-      let same = last && last.w === w && last.h === h;
-      for (let x = 0; same && x < w; ++x) same = last.colours[y * w + x] === colours[y * w + x];
-      if (same) continue;
+      if (!rows[y]) continue;
       const r = ranges[ranges.length - 1];
       if (r && r[1] === y) r[1] = y + 1; else ranges.push([y, y + 1]);
     }
-    last = { w, h, colours };
     return { h, ranges };
+  };
+  const shoot = () => {
+    const t0 = performance.now();
+    const rows = note();
+    if (rows && rec.on) rec.notes.push([t0 - rec.from, rows.h, rows.ranges]);
+    rec.cost += performance.now() - t0;
+    rec.calls++;
   };
   const wrapped = [];
   for (const name of Object.keys(QoltWeb)) {
@@ -146,14 +204,44 @@ function installCapture() {
     const real = QoltWeb[name];
     QoltWeb[name] = function (...args) {
       const result = real.apply(this, args);
-      const rows = rowsChanged();
-      if (rows) notes.push([performance.now(), rows.h, rows.ranges]);
+      rec.presents++;
+      if (rec.on && !rec.byFrame) shoot();
       return result;
     };
     wrapped.push(name);
   }
-  window.qoltCaptured = notes;
-  return wrapped;
+  // Without a present* that is called, each animation frame (only while recording).
+  const frame = () => {
+    if (rec.on && rec.byFrame) shoot();
+    requestAnimationFrame(frame);
+  };
+  requestAnimationFrame(frame);
+  rec.start = () => {
+    rec.byFrame = rec.presents === 0;
+    rec.how = rec.byFrame ? 'at each animation frame (no QoltWeb.present* was called)'
+                          : `at each call of QoltWeb.${wrapped.join(', QoltWeb.')}`;
+    rec.from = performance.now();
+    note();  // the picture before the stretch, to compare the first one with
+    rec.notes = [];
+    rec.cost = 0;
+    rec.calls = 0;
+    rec.on = true;
+  };
+  rec.stop = () => {
+    rec.on = false;
+    rec.to = performance.now();
+  };
+  window.qoltRecorder = rec;
+}
+
+// In the real page, after a recording: the notes [ms from the start, rows of the picture,
+// [[from, to], ...] the rows that changed since the picture before], the recording's span in
+// seconds, its own cost in ms and how it followed the page.
+function takeNotes() {
+  const rec = window.qoltRecorder;
+  const notes = rec.notes;
+  rec.notes = [];
+  return { notes, span: (rec.to - rec.from) / 1000, cost: rec.cost, calls: rec.calls, how: rec.how };
 }
 
 // The bare page: the picture at its own size, stretched to the real canvas's place by CSS.
@@ -198,18 +286,13 @@ window.replay = (notes, ms) => new Promise((resolve) => {
 </script></body></html>`;
 }
 
-// The notes between two moments of the capturing page, with times from the first.
-function notesBetween(all, from, to) {
-  return all.filter((n) => n[0] >= from && n[0] < to).map(([t, h, ranges]) => [t - from, h, ranges]);
-}
 function rowsOf(notes) {
   return notes.reduce((sum, [, h, ranges]) => sum + ranges.reduce((s, [a, b]) => s + (b - a) * 200 / h, 0), 0);
 }
 
 const stretch = 10;  // seconds of each measured stretch
-// Rounds of the comparison: the first measures the real page then the bare one, the second the
-// bare one then the real page, and so on, so that a machine growing busier or quieter over the
-// run weighs on both alike.
+// Rounds of the comparison: a real page, then the bare page replaying what that very page
+// showed (two runs of the game differ: where the enemies are when the figure walks into them).
 const rounds = Math.max(1, Number(process.env.QOLT_MEASURE_ROUNDS || 2));
 const { server, url } = await serve();
 const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'qolt-measure-'));
@@ -242,31 +325,59 @@ try {
     return s;
   }
   // The real page's timetable from the menu on: 10 s of menu, space, 5 s of the phase banner,
-  // 10 s standing, 10 s walking and jumping. Measures the menu and the walking (and, with
-  // `standing`, the standing); `hooks` are told when each stretch starts and ends.
-  async function playReal(page, { standing = false, onMenu, onStanding } = {}) {
+  // 10 s standing, 10 s walking and jumping. The menu and the walking are measured and
+  // recorded; `onMenu` and `onStanding` (measured when given) hear of them.
+  async function playReal(page, { onMenu, onStanding } = {}) {
+    await page.evaluate(installRecorder);
     const a = await stats(page);
+    await page.evaluate(() => window.qoltRecorder.start());
     const menu = await cpuOver(profile, stretch, (sec) => page.waitForTimeout(sec * 1000));
+    await page.evaluate(() => window.qoltRecorder.stop());
     const b = await stats(page);
     if (onMenu) onMenu(a, b, menu);
+    const menuNotes = await page.evaluate(takeNotes);
     await page.keyboard.press('Space');
     await page.waitForTimeout(5000);  // the phase banner and its tune
-    if (standing) {
-      const stand = await cpuOver(profile, stretch, (sec) => page.waitForTimeout(sec * 1000));
-      if (onStanding) onStanding(stand);
+    if (onStanding) {
+      onStanding(await cpuOver(profile, stretch, (sec) => page.waitForTimeout(sec * 1000)));
     } else {
       await page.waitForTimeout(stretch * 1000);
     }
     const c0 = await stats(page);
+    await page.evaluate(() => window.qoltRecorder.start());
     const play = await cpuOver(profile, stretch, (sec) => walkAndJump(page, sec));
+    await page.evaluate(() => window.qoltRecorder.stop());
     const c = await stats(page);
+    const playNotes = await page.evaluate(takeNotes);
+    for (const n of [menuNotes, playNotes]) if (n.notes.length === 0) throw new Error('no pictures were recorded');
     return {
-      menu, play, last: c,
-      pictures: { menu: (b.pictures - a.pictures) / menu.wall, play: (c.pictures - c0.pictures) / play.wall },
+      menu: { cpu: menu, pictures: (b.pictures - a.pictures) / menu.wall, recorded: menuNotes },
+      play: { cpu: play, pictures: (c.pictures - c0.pictures) / play.wall, recorded: playNotes },
+      last: c,
     };
   }
+  // The bare page, replaying the notes of a real page's menu and walking stretches.
+  async function playBare(real, box) {
+    const bare = await context.newPage();
+    await bare.route(url + 'bare.html', (route) => route.fulfill({ contentType: 'text/html', body: barePage(box) }));
+    await bare.goto(url + 'bare.html');
+    await bare.waitForTimeout(1000);  // settled after loading
+    const result = {};
+    for (const name of ['menu', 'play']) {
+      let put = null;
+      // In play the bare page is given the same keys too: taking input is part of any page's cost.
+      const cpu = await cpuOver(profile, stretch, async (sec) => {
+        const replay = bare.evaluate(([l, ms]) => window.replay(l, ms), [real[name].recorded.notes, sec * 1000]);
+        if (name === 'play') await walkAndJump(bare, sec);
+        put = await replay;
+      });
+      result[name] = { cpu, put };
+    }
+    await closed(bare);
+    return result;
+  }
 
-  // --- 1. The real page, the figures of old ---
+  // --- The real page, with the figures of old ---
   const page = context.pages()[0] || await context.newPage();
   const s = await openGame(page);
   const nav = await page.evaluate(() => ({ load: performance.getEntriesByType('navigation')[0].loadEventEnd }));
@@ -279,99 +390,49 @@ try {
     return { left: r.left, top: r.top, width: r.width, height: r.height };
   });
   const firstReal = await playReal(page, {
-    standing: true,
     onMenu: (a, b, menu) => console.log(
       `menu: ${((b.frames - a.frames) / menu.wall).toFixed(1)} frames a second on the canvas, ` +
       `${((b.pictures - a.pictures) / menu.wall).toFixed(1)} pictures handed over; CPU ${menu.text}`),
     onStanding: (stand) => console.log(`play, standing: CPU ${stand.text}`),
   });
   const p = await page.evaluate(() => Module.qoltState && Module.qoltState());
-  console.log(`play, walking and jumping: CPU ${firstReal.play.text}; ${p.n} world updates so far, ` +
+  console.log(`play, walking and jumping: CPU ${firstReal.play.cpu.text}; ${p.n} world updates so far, ` +
               `audio ${firstReal.last.audio}, ${firstReal.last.soundsScheduled} sound entries scheduled`);
   await closed(page);
 
-  // --- 2. The real page again, noting what it hands over ---
-  const capturing = await context.newPage();
-  await openGame(capturing);
-  const wrapped = await capturing.evaluate(installCapture);
-  if (wrapped.length === 0) throw new Error('QoltWeb has no present* function to follow');
-  const now = () => capturing.evaluate(() => performance.now());
-  const menuFrom = await now();
-  await capturing.waitForTimeout(stretch * 1000);
-  const menuTo = await now();
-  await capturing.keyboard.press('Space');
-  await capturing.waitForTimeout(5000 + stretch * 1000);
-  const walkFrom = await now();
-  await walkAndJump(capturing, stretch);
-  const walkTo = await now();
-  const captured = await capturing.evaluate(() => window.qoltCaptured);
-  await closed(capturing);
-  const notes = { menu: notesBetween(captured, menuFrom, menuTo), play: notesBetween(captured, walkFrom, walkTo) };
-  const spans = { menu: (menuTo - menuFrom) / 1000, play: (walkTo - walkFrom) / 1000 };
-
-  // --- 3. The bare page replaying those notes, in rounds with the real page ---
-  async function playBare() {
-    const bare = await context.newPage();
-    await bare.route(url + 'bare.html', (route) => route.fulfill({ contentType: 'text/html', body: barePage(box) }));
-    await bare.goto(url + 'bare.html');
-    await bare.waitForTimeout(1000);  // settled after loading
-    const result = {};
-    for (const name of ['menu', 'play']) {
-      let put = null;
-      // In play the bare page is given the same keys too: taking input is part of any page's cost.
-      const cpu = await cpuOver(profile, stretch, async (sec) => {
-        const replay = bare.evaluate(([l, ms]) => window.replay(l, ms), [notes[name], sec * 1000]);
-        if (name === 'play') await walkAndJump(bare, sec);
-        put = await replay;
-      });
-      result[name] = { cpu, put };
-    }
-    await closed(bare);
-    return result;
-  }
-  async function playRealAgain() {
+  // --- Rounds: the bare page after each real page ---
+  const pairs = [{ real: firstReal, bare: await playBare(firstReal, box) }];
+  for (let round = 2; round <= rounds; ++round) {
     const again = await context.newPage();
     await openGame(again);
-    const r = await playReal(again);
+    const real = await playReal(again);
     await closed(again);
-    return r;
-  }
-  const pairs = [];
-  for (let round = 1; round <= rounds; ++round) {
-    if (round === 1) {
-      pairs.push({ real: firstReal, bare: await playBare(), order: 'real page first' });
-    } else if (round % 2 === 0) {
-      const bare = await playBare();
-      pairs.push({ bare, real: await playRealAgain(), order: 'bare page first' });
-    } else {
-      const real = await playRealAgain();
-      pairs.push({ real, bare: await playBare(), order: 'real page first' });
-    }
+    pairs.push({ real, bare: await playBare(real, box) });
   }
 
   console.log(`the page beside a bare page (a 320x200 canvas stretched by CSS to ${box.width}x${box.height}, ` +
-              `given only the rows that changed), ${stretch} s stretches in this Chromium run, ${rounds} ` +
-              `round${rounds > 1 ? 's' : ''} (the real page followed through QoltWeb.${wrapped.join(', QoltWeb.')}):`);
+              `given only the rows that changed, at the same moments), ${stretch} s stretches in this Chromium ` +
+              `run, ${rounds} round${rounds > 1 ? 's' : ''} (pictures noted ` +
+              `${firstReal.play.recorded.how}):`);
   for (const [name, label] of [['menu', 'menu'], ['play', 'play, walking and jumping']]) {
-    const list = notes[name];
-    const changed = list.filter((n) => n[2].length > 0).length;
     console.log(`  ${label}:`);
     let realSum = 0, bareSum = 0;
     pairs.forEach((pair, i) => {
-      const real = pair.real[name], bare = pair.bare[name].cpu;
-      realSum += real.share;
-      bareSum += bare.share;
-      console.log(`    round ${i + 1} (${pair.order}): real page ${real.text}`);
-      console.log(`      bare page ${bare.text}; ratio ${(real.share / bare.share).toFixed(2)}`);
+      const real = pair.real[name], bare = pair.bare[name];
+      const notes = real.recorded.notes, span = real.recorded.span;
+      const changed = notes.filter((n) => n[2].length > 0).length;
+      realSum += real.cpu.share;
+      bareSum += bare.cpu.share;
+      console.log(`    round ${i + 1}: real page ${real.cpu.text}`);
+      console.log(`      ${real.pictures.toFixed(1)} pictures handed over a second, ${(changed / span).toFixed(1)} ` +
+                  `with rows that changed, ${(rowsOf(notes) / span).toFixed(0)} picture rows a second ` +
+                  `(noting them took ${(real.recorded.cost / span / 10).toFixed(2)}% of a core, ` +
+                  `${(real.recorded.cost / Math.max(1, real.recorded.calls) * 1000).toFixed(0)} µs a picture)`);
+      console.log(`      bare page ${bare.cpu.text}`);
+      console.log(`      ${(bare.put.pictures / bare.cpu.wall).toFixed(1)} pictures a second, ` +
+                  `${(bare.put.rows / bare.cpu.wall).toFixed(0)} picture rows a second; ` +
+                  `ratio ${(real.cpu.share / bare.cpu.share).toFixed(2)}`);
     });
-    const put = pairs.map((pair) => pair.bare[name]);
-    const bareWall = put.reduce((t, r) => t + r.cpu.wall, 0);
-    const realPictures = pairs.reduce((t, pair) => t + pair.real.pictures[name], 0) / pairs.length;
-    console.log(`    real page: ${realPictures.toFixed(1)} pictures handed over a second; as noted: ` +
-                `${(list.length / spans[name]).toFixed(1)} a second, ${(changed / spans[name]).toFixed(1)} with rows ` +
-                `that changed, ${(rowsOf(list) / spans[name]).toFixed(0)} picture rows a second`);
-    console.log(`    bare page: ${(put.reduce((t, r) => t + r.put.pictures, 0) / bareWall).toFixed(1)} pictures a second, ` +
-                `${(put.reduce((t, r) => t + r.put.rows, 0) / bareWall).toFixed(0)} picture rows a second`);
     const ratio = bareSum > 0 ? realSum / bareSum : Infinity;
     const goal = name === 'play' ? (ratio <= 1.1 ? ', within the goal of 1.1x' : ', over the goal of 1.1x') : '';
     console.log(`    ratio real page / bare page, all rounds: ${ratio.toFixed(2)}${goal}`);
