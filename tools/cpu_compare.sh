@@ -180,9 +180,9 @@ cpu_sample() {
   set -- $stat
   local ticks=$(( ${12} + ${13} ))
   ns=$(cat /proc/"$pid"/task/*/sched 2>/dev/null |
-       awk '$1 == "se.sum_exec_runtime" { s += $3 } END { printf "%.0f", s * 1e6 }')
+       awk '$1 == "se.sum_exec_runtime" { s += $3; n++ } END { if (n) printf "%.0f", s * 1e6 }')
   for t in /proc/"$pid"/task/*; do tids+="${t##*/},"; done
-  echo "$ns $ticks $tids"
+  echo "${ns:--} $ticks $tids"   # "-": no per-thread times on this kernel
 }
 
 # CPU seconds between two samples: the precise sum when no thread of the first ended.
@@ -193,7 +193,7 @@ cpu_between() {
   local precise=1
   IFS=, read -r -a list <<<"$ids0"
   for id in "${list[@]}"; do [[ ",$ids1" == *",$id,"* ]] || precise=0; done
-  if [[ $precise = 1 && -n "$ns0" && -n "$ns1" && "$ns1" -ge "$ns0" ]]; then
+  if [[ $precise = 1 && "$ns0" =~ ^[0-9]+$ && "$ns1" =~ ^[0-9]+$ && "$ns1" -ge "$ns0" ]]; then
     awk -v a="$ns0" -v b="$ns1" 'BEGIN { printf "%.4f\n", (b - a) / 1e9 }'
   else
     awk -v a="$t0" -v b="$t1" -v hz="$(getconf CLK_TCK)" 'BEGIN { printf "%.4f\n", (b - a) / hz }'
