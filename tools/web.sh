@@ -5,7 +5,8 @@
 #   bash tools/web.sh serve     build, then serve build/web on http://127.0.0.1:8080/
 #                               (QOLT_WEB_PORT=N for another port)
 #   bash tools/web.sh test      build, then run tests/web/e2e.mjs; closes with "N passed, N failed"
-#   bash tools/web.sh measure   build, then print the page's sizes, start-up time, frame rate and CPU use
+#   bash tools/web.sh measure   build, then print the page's sizes, start-up time, frame rate and CPU use,
+#                               and its CPU against a bare page that shows the same rows (tests/web/measure.mjs)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 

@@ -1,8 +1,25 @@
 // Figures of the browser build: the page's download size, how soon it shows its first frame,
-// the frame rate on the menu and the CPU that Chromium's processes use on the menu and in play.
+// the frame rate on the menu and the CPU that Chromium's processes use on the menu and in play;
+// then the same CPU beside a bare page that shows the same picture the cheapest way.
 //   node tests/web/measure.mjs        (after building build/web)
 // Headless Chromium here draws without a graphics card, so its figures are an upper bound of
 // what a desktop browser uses.
+//
+// The comparison, all in one Chromium run, one page open at a time, in rounds (QOLT_MEASURE_ROUNDS,
+// default 2):
+//  1. the real page: the menu for 10 s, then space, the phase banner, 10 s standing and 10 s
+//     walking and jumping (the first round's gives the figures printed first). Over the menu
+//     and the walking stretch every QoltWeb.present* call is wrapped from the test (the page
+//     itself is not changed) and notes its time and the rows of the emulated screen's 320x200
+//     picture that changed since the picture before (a page that calls no QoltWeb.present*
+//     is followed at each animation frame). What the noting costs the page is printed.
+//  2. the bare page: a 320x200 canvas stretched by CSS (image-rendering: pixelated) to the real
+//     canvas's size and place, which replays what that very real page showed: at each noted
+//     moment (a timer for each, nothing else runs) it changes those rows and puts only them on
+//     the canvas (putImageData with the rows as its dirty rectangle); in play it is given the
+//     same keys as the real page.
+// The CPU of all of Chromium's processes over each bare stretch is set against that over the
+// same stretch of the real page; each round's ratio is printed and that of all rounds.
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
@@ -17,13 +34,15 @@ for (const name of ['qolt_web.wasm', 'qolt_web.js', 'index.html']) {
 }
 
 const ticksPerSecond = 100;  // USER_HZ on Linux
+// CPU time of a process in clock ticks (utime + stime, all threads) and when it started, or
+// null when it is gone.
 function cpuTicks(pid) {
   try {
     const stat = fs.readFileSync(`/proc/${pid}/stat`, 'utf8');
     const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
-    return Number(fields[11]) + Number(fields[12]);  // utime + stime
+    return { ticks: Number(fields[11]) + Number(fields[12]), started: fields[19] };
   } catch {
-    return 0;
+    return null;
   }
 }
 // Chromium's processes of this run: the browser (found by its profile folder) and everything
@@ -52,21 +71,229 @@ function processes(profile) {
     return { pid, kind: sub ? `${type} (${sub})` : type };
   });
 }
+// The CPU that Chromium's processes use while `during(seconds)` runs, as a share of one core:
+// {text, share, wall}. A process started meanwhile counts with all of its time; one that ended
+// meanwhile (a closed page's) counts for nothing and is named in the text.
 async function cpuOver(profile, seconds, during) {
-  const procs = processes(profile);
-  const before = procs.map((p) => cpuTicks(p.pid));
+  const before = new Map(processes(profile).map((p) => [p.pid, { kind: p.kind, at: cpuTicks(p.pid) }]));
   const t0 = Date.now();
   await during(seconds);
   const wall = (Date.now() - t0) / 1000;
+  const after = processes(profile);
   const byKind = {};
-  procs.forEach((p, i) => {
-    byKind[p.kind] = (byKind[p.kind] || 0) + (cpuTicks(p.pid) - before[i]) / ticksPerSecond / wall * 100;
-  });
+  const ended = [];
+  for (const p of after) {
+    const end = cpuTicks(p.pid);
+    if (!end) continue;
+    const start = before.get(p.pid);
+    const from = start && start.at && start.at.started === end.started ? start.at.ticks : 0;
+    byKind[p.kind] = (byKind[p.kind] || 0) + (end.ticks - from) / ticksPerSecond / wall * 100;
+  }
+  const still = new Set(after.map((p) => p.pid));
+  for (const [pid, p] of before) if (!still.has(pid)) ended.push(p.kind);
   const total = Object.values(byKind).reduce((a, b) => a + b, 0);
-  return `${total.toFixed(1)}% of a core (` +
-    Object.entries(byKind).filter(([, v]) => v >= 0.05).map(([k, v]) => `${k} ${v.toFixed(1)}%`).join(', ') + ')';
+  const text = `${total.toFixed(1)}% of a core (` +
+    Object.entries(byKind).filter(([, v]) => v >= 0.05).map(([k, v]) => `${k} ${v.toFixed(1)}%`).join(', ') + ')' +
+    (ended.length ? ` [ended meanwhile, not counted: ${ended.join(', ')}]` : '');
+  return { text, share: total, wall };
 }
 
+// Walks right and left, and jumps now and then, for `sec` seconds.
+async function walkAndJump(page, sec) {
+  const end = Date.now() + sec * 1000;
+  let right = true;
+  while (Date.now() < end) {
+    const key = right ? 'ArrowRight' : 'ArrowLeft';
+    await page.keyboard.down(key);
+    await page.waitForTimeout(900);
+    await page.keyboard.down('x');
+    await page.waitForTimeout(100);
+    await page.keyboard.up('x');
+    await page.keyboard.up(key);
+    right = !right;
+  }
+}
+
+// In the real page: wraps every QoltWeb.present* so that, while recording, each picture handed
+// over notes its time and the rows of the emulated screen's 320x200 picture that changed since
+// the picture before: the screen's palette indices are compared four at a time with a copy of
+// the last ones (kept up to date in place, nothing allocated), and where the palette changed,
+// the rows holding a changed colour count too. A page that calls no QoltWeb.present* is
+// followed at each animation frame instead. The recording's own time is counted.
+function installRecorder() {
+  const rec = { on: false, notes: [], cost: 0, calls: 0, how: '', presents: 0 };
+  let last = null, last32 = null, lastPalette = null, lastW = 0, lastH = 0;
+  const changedColour = new Uint8Array(256);
+  const note = (t) => {
+    const ptr = Module._qolt_screen_snapshot();
+    if (!ptr) return;
+    const info = JSON.parse(UTF8ToString(Module._qolt_screen_info()));
+    const w = info.width, h = info.height, n = w * h;
+    const heap = HEAPU8;
+    const pal = Module._qolt_screen_palette();
+    const rows = new Uint8Array(h);
+    if (!last || w !== lastW || h !== lastH) {
+      last = new Uint8Array(n);
+      last32 = n % 4 === 0 ? new Uint32Array(last.buffer) : null;
+      lastPalette = new Uint8Array(768);
+      lastW = w;
+      lastH = h;
+      rows.fill(1);
+      last.set(heap.subarray(ptr, ptr + n));
+      lastPalette.set(heap.subarray(pal, pal + 768));
+    } else {
+      if (last32 && ptr % 4 === 0 && w % 4 === 0) {
+        const now32 = new Uint32Array(heap.buffer, ptr, n / 4);
+        const perRow = w / 4;
+        for (let i = 0; i < now32.length; ++i) {
+          const v = now32[i];
+          if (v !== last32[i]) {
+            last32[i] = v;
+            rows[(i / perRow) | 0] = 1;
+          }
+        }
+      } else {
+        for (let i = 0; i < n; ++i) {
+          const v = heap[ptr + i];
+          if (v !== last[i]) {
+            last[i] = v;
+            rows[(i / w) | 0] = 1;
+          }
+        }
+      }
+      let paletteChanged = false;
+      changedColour.fill(0);
+      for (let c = 0; c < 768; ++c) {
+        const v = heap[pal + c];
+        if (v !== lastPalette[c]) {
+          lastPalette[c] = v;
+          changedColour[(c / 3) | 0] = 1;
+          paletteChanged = true;
+        }
+      }
+      if (paletteChanged) {
+        for (let y = 0; y < h; ++y) {
+          if (rows[y]) continue;
+          for (let x = y * w, end = x + w; x < end; ++x) {
+            if (changedColour[last[x]]) {
+              rows[y] = 1;
+              break;
+            }
+          }
+        }
+      }
+    }
+    const ranges = [];
+    for (let y = 0; y < h; ++y) {
+      if (!rows[y]) continue;
+      const r = ranges[ranges.length - 1];
+      if (r && r[1] === y) r[1] = y + 1; else ranges.push([y, y + 1]);
+    }
+    return { h, ranges };
+  };
+  const shoot = () => {
+    const t0 = performance.now();
+    const rows = note();
+    if (rows && rec.on) rec.notes.push([t0 - rec.from, rows.h, rows.ranges]);
+    rec.cost += performance.now() - t0;
+    rec.calls++;
+  };
+  const wrapped = [];
+  for (const name of Object.keys(QoltWeb)) {
+    if (!/^present/.test(name) || typeof QoltWeb[name] !== 'function') continue;
+    const real = QoltWeb[name];
+    QoltWeb[name] = function (...args) {
+      const result = real.apply(this, args);
+      rec.presents++;
+      if (rec.on && !rec.byFrame) shoot();
+      return result;
+    };
+    wrapped.push(name);
+  }
+  // Without a present* that is called, each animation frame (only while recording).
+  const frame = () => {
+    if (rec.on && rec.byFrame) shoot();
+    requestAnimationFrame(frame);
+  };
+  requestAnimationFrame(frame);
+  rec.start = () => {
+    rec.byFrame = rec.presents === 0;
+    rec.how = rec.byFrame ? 'at each animation frame (no QoltWeb.present* was called)'
+                          : `at each call of QoltWeb.${wrapped.join(', QoltWeb.')}`;
+    rec.from = performance.now();
+    note();  // the picture before the stretch, to compare the first one with
+    rec.notes = [];
+    rec.cost = 0;
+    rec.calls = 0;
+    rec.on = true;
+  };
+  rec.stop = () => {
+    rec.on = false;
+    rec.to = performance.now();
+  };
+  window.qoltRecorder = rec;
+}
+
+// In the real page, after a recording: the notes [ms from the start, rows of the picture,
+// [[from, to], ...] the rows that changed since the picture before], the recording's span in
+// seconds, its own cost in ms and how it followed the page.
+function takeNotes() {
+  const rec = window.qoltRecorder;
+  const notes = rec.notes;
+  rec.notes = [];
+  return { notes, span: (rec.to - rec.from) / 1000, cost: rec.cost, calls: rec.calls, how: rec.how };
+}
+
+// The bare page: the picture at its own size, stretched to the real canvas's place by CSS.
+function barePage(box) {
+  return `<!doctype html><html><head><meta charset="utf-8"><title>bare</title><style>
+html, body { margin: 0; height: 100%; background: #000; }
+canvas { position: absolute; left: ${box.left}px; top: ${box.top}px; width: ${box.width}px; height: ${box.height}px;
+         image-rendering: pixelated; background: #000; }
+</style></head><body><canvas width="320" height="200"></canvas><script>
+'use strict';
+const canvas = document.querySelector('canvas');
+const ctx = canvas.getContext('2d', { alpha: false });
+const picture = ctx.createImageData(320, 200);
+const pixels = new Uint32Array(picture.data.buffer);
+// Replays notes [ms from the start, rows of the noted picture, [[from, to], ...]] for \`ms\`
+// milliseconds; resolves to {pictures, rows} put on the canvas.
+window.replay = (notes, ms) => new Promise((resolve) => {
+  const t0 = performance.now();
+  let next = 0, pictures = 0, rows = 0, count = 0;
+  function step() {
+    const now = performance.now() - t0;
+    while (next < notes.length && notes[next][0] <= now) {
+      const [, h, ranges] = notes[next++];
+      if (ranges.length === 0) continue;
+      const colour = 0xff000000 | ((++count * 0x9e3779b1) & 0xffffff);
+      for (const [a, b] of ranges) {
+        const from = Math.floor(a * 200 / h), to = Math.min(200, Math.ceil(b * 200 / h));
+        pixels.fill(colour, from * 320, to * 320);
+        ctx.putImageData(picture, 0, 0, 0, from, 320, to - from);
+        rows += to - from;
+      }
+      pictures++;
+    }
+    if (next < notes.length) {
+      setTimeout(step, Math.max(0, notes[next][0] - (performance.now() - t0)));
+    } else {
+      setTimeout(() => resolve({ pictures, rows }), Math.max(0, ms - (performance.now() - t0)));
+    }
+  }
+  step();
+});
+</script></body></html>`;
+}
+
+function rowsOf(notes) {
+  return notes.reduce((sum, [, h, ranges]) => sum + ranges.reduce((s, [a, b]) => s + (b - a) * 200 / h, 0), 0);
+}
+
+const stretch = 10;  // seconds of each measured stretch
+// Rounds of the comparison: a real page, then the bare page replaying what that very page
+// showed (two runs of the game differ: where the enemies are when the figure walks into them).
+const rounds = Math.max(1, Number(process.env.QOLT_MEASURE_ROUNDS || 2));
 const { server, url } = await serve();
 const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'qolt-measure-'));
 const context = await chromium.launchPersistentContext(profile, {
@@ -77,52 +304,139 @@ const context = await chromium.launchPersistentContext(profile, {
          '--disable-component-update', '--disable-sync', '--autoplay-policy=no-user-gesture-required'],
 });
 try {
-  const page = context.pages()[0] || await context.newPage();
-  const stats = () => page.evaluate(() => Module.qoltStats && Module.qoltStats());
-  const state = () => page.evaluate(() => Module.qoltState && Module.qoltState());
   // QOLT_MEASURE_QUERY: page options to measure with, e.g. "?noaspect".
-  await page.goto(url + (process.env.QOLT_MEASURE_QUERY || ''));
-  let s;
-  while (!(s = await stats()) || s.firstPictureAt === null) await page.waitForTimeout(20);
-  const nav = await page.evaluate(() => performance.timing.navigationStart && {
-    load: performance.getEntriesByType('navigation')[0].loadEventEnd,
-  });
+  const address = url + (process.env.QOLT_MEASURE_QUERY || '');
+  const stats = (page) => page.evaluate(() => Module.qoltStats && Module.qoltStats());
+  // Closes a page and gives its renderer a moment to end, before the next page is measured.
+  async function closed(page) {
+    const had = processes(profile).length;
+    await page.close();
+    for (let i = 0; i < 20 && processes(profile).length >= had; ++i) await new Promise((r) => setTimeout(r, 100));
+  }
+  // Opens the real page and waits for the menu; returns its stats then.
+  async function openGame(page) {
+    await page.goto(address);
+    let s;
+    while (!(s = await stats(page)) || s.firstPictureAt === null) await page.waitForTimeout(20);
+    let st;
+    while (!(st = await page.evaluate(() => Module.qoltState && Module.qoltState())) || st.n < 1) {
+      await page.waitForTimeout(50);
+    }
+    return s;
+  }
+  // The real page's timetable from the menu on: 10 s of menu, space, 5 s of the phase banner,
+  // 10 s standing, 10 s walking and jumping. The menu and the walking are measured and
+  // recorded; `onMenu` and `onStanding` (measured when given) hear of them.
+  async function playReal(page, { onMenu, onStanding } = {}) {
+    await page.evaluate(installRecorder);
+    const a = await stats(page);
+    await page.evaluate(() => window.qoltRecorder.start());
+    const menu = await cpuOver(profile, stretch, (sec) => page.waitForTimeout(sec * 1000));
+    await page.evaluate(() => window.qoltRecorder.stop());
+    const b = await stats(page);
+    if (onMenu) onMenu(a, b, menu);
+    const menuNotes = await page.evaluate(takeNotes);
+    await page.keyboard.press('Space');
+    await page.waitForTimeout(5000);  // the phase banner and its tune
+    if (onStanding) {
+      onStanding(await cpuOver(profile, stretch, (sec) => page.waitForTimeout(sec * 1000)));
+    } else {
+      await page.waitForTimeout(stretch * 1000);
+    }
+    const c0 = await stats(page);
+    await page.evaluate(() => window.qoltRecorder.start());
+    const play = await cpuOver(profile, stretch, (sec) => walkAndJump(page, sec));
+    await page.evaluate(() => window.qoltRecorder.stop());
+    const c = await stats(page);
+    const playNotes = await page.evaluate(takeNotes);
+    for (const n of [menuNotes, playNotes]) if (n.notes.length === 0) throw new Error('no pictures were recorded');
+    return {
+      menu: { cpu: menu, pictures: (b.pictures - a.pictures) / menu.wall, recorded: menuNotes },
+      play: { cpu: play, pictures: (c.pictures - c0.pictures) / play.wall, recorded: playNotes },
+      last: c,
+    };
+  }
+  // The bare page, replaying the notes of a real page's menu and walking stretches.
+  async function playBare(real, box) {
+    const bare = await context.newPage();
+    await bare.route(url + 'bare.html', (route) => route.fulfill({ contentType: 'text/html', body: barePage(box) }));
+    await bare.goto(url + 'bare.html');
+    await bare.waitForTimeout(1000);  // settled after loading
+    const result = {};
+    for (const name of ['menu', 'play']) {
+      let put = null;
+      // In play the bare page is given the same keys too: taking input is part of any page's cost.
+      const cpu = await cpuOver(profile, stretch, async (sec) => {
+        const replay = bare.evaluate(([l, ms]) => window.replay(l, ms), [real[name].recorded.notes, sec * 1000]);
+        if (name === 'play') await walkAndJump(bare, sec);
+        put = await replay;
+      });
+      result[name] = { cpu, put };
+    }
+    await closed(bare);
+    return result;
+  }
+
+  // --- The real page, with the figures of old ---
+  const page = context.pages()[0] || await context.newPage();
+  const s = await openGame(page);
+  const nav = await page.evaluate(() => ({ load: performance.getEntriesByType('navigation')[0].loadEventEnd }));
   console.log(`first frame on the canvas ${s.firstFrameAt.toFixed(0)} ms after the page was opened ` +
               `(first non-black picture ${s.firstPictureAt.toFixed(0)} ms; page load event ${nav.load.toFixed(0)} ms)`);
-  let st;
-  while (!(st = await state()) || st.n < 1) await page.waitForTimeout(50);
   const atMenu = await page.evaluate(() => performance.now());
   console.log(`menu up ${(atMenu / 1000).toFixed(2)} s after the page was opened`);
-
-  const a = await stats();
-  const menuCpu = await cpuOver(profile, 10, (sec) => page.waitForTimeout(sec * 1000));
-  const b = await stats();
-  console.log(`menu: ${((b.frames - a.frames) / 10).toFixed(1)} frames a second on the canvas, ` +
-              `${((b.pictures - a.pictures) / 10).toFixed(1)} pictures handed over; CPU ${menuCpu}`);
-
-  await page.keyboard.press('Space');
-  await page.waitForTimeout(5000);  // the phase banner and its tune
-  const standCpu = await cpuOver(profile, 10, (sec) => page.waitForTimeout(sec * 1000));
-  console.log(`play, standing: CPU ${standCpu}`);
-  const walkCpu = await cpuOver(profile, 10, async (sec) => {
-    // Walk right and left, and jump now and then.
-    const end = Date.now() + sec * 1000;
-    let right = true;
-    while (Date.now() < end) {
-      const key = right ? 'ArrowRight' : 'ArrowLeft';
-      await page.keyboard.down(key);
-      await page.waitForTimeout(900);
-      await page.keyboard.down('x');
-      await page.waitForTimeout(100);
-      await page.keyboard.up('x');
-      await page.keyboard.up(key);
-      right = !right;
-    }
+  const box = await page.evaluate(() => {
+    const r = document.getElementById('qolt-screen').getBoundingClientRect();
+    return { left: r.left, top: r.top, width: r.width, height: r.height };
   });
-  const c = await stats();
-  const p = await state();
-  console.log(`play, walking and jumping: CPU ${walkCpu}; ${p.n} world updates so far, audio ${c.audio}, ` +
-              `${c.soundsScheduled} sound entries scheduled`);
+  const firstReal = await playReal(page, {
+    onMenu: (a, b, menu) => console.log(
+      `menu: ${((b.frames - a.frames) / menu.wall).toFixed(1)} frames a second on the canvas, ` +
+      `${((b.pictures - a.pictures) / menu.wall).toFixed(1)} pictures handed over; CPU ${menu.text}`),
+    onStanding: (stand) => console.log(`play, standing: CPU ${stand.text}`),
+  });
+  const p = await page.evaluate(() => Module.qoltState && Module.qoltState());
+  console.log(`play, walking and jumping: CPU ${firstReal.play.cpu.text}; ${p.n} world updates so far, ` +
+              `audio ${firstReal.last.audio}, ${firstReal.last.soundsScheduled} sound entries scheduled`);
+  await closed(page);
+
+  // --- Rounds: the bare page after each real page ---
+  const pairs = [{ real: firstReal, bare: await playBare(firstReal, box) }];
+  for (let round = 2; round <= rounds; ++round) {
+    const again = await context.newPage();
+    await openGame(again);
+    const real = await playReal(again);
+    await closed(again);
+    pairs.push({ real, bare: await playBare(real, box) });
+  }
+
+  console.log(`the page beside a bare page (a 320x200 canvas stretched by CSS to ${box.width}x${box.height}, ` +
+              `given only the rows that changed, at the same moments), ${stretch} s stretches in this Chromium ` +
+              `run, ${rounds} round${rounds > 1 ? 's' : ''} (pictures noted ` +
+              `${firstReal.play.recorded.how}):`);
+  for (const [name, label] of [['menu', 'menu'], ['play', 'play, walking and jumping']]) {
+    console.log(`  ${label}:`);
+    let realSum = 0, bareSum = 0;
+    pairs.forEach((pair, i) => {
+      const real = pair.real[name], bare = pair.bare[name];
+      const notes = real.recorded.notes, span = real.recorded.span;
+      const changed = notes.filter((n) => n[2].length > 0).length;
+      realSum += real.cpu.share;
+      bareSum += bare.cpu.share;
+      console.log(`    round ${i + 1}: real page ${real.cpu.text}`);
+      console.log(`      ${real.pictures.toFixed(1)} pictures handed over a second, ${(changed / span).toFixed(1)} ` +
+                  `with rows that changed, ${(rowsOf(notes) / span).toFixed(0)} picture rows a second ` +
+                  `(noting them took ${(real.recorded.cost / span / 10).toFixed(2)}% of a core, ` +
+                  `${(real.recorded.cost / Math.max(1, real.recorded.calls) * 1000).toFixed(0)} µs a picture)`);
+      console.log(`      bare page ${bare.cpu.text}`);
+      console.log(`      ${(bare.put.pictures / bare.cpu.wall).toFixed(1)} pictures a second, ` +
+                  `${(bare.put.rows / bare.cpu.wall).toFixed(0)} picture rows a second; ` +
+                  `ratio ${(real.cpu.share / bare.cpu.share).toFixed(2)}`);
+    });
+    const ratio = bareSum > 0 ? realSum / bareSum : Infinity;
+    const goal = name === 'play' ? (ratio <= 1.1 ? ', within the goal of 1.1x' : ', over the goal of 1.1x') : '';
+    console.log(`    ratio real page / bare page, all rounds: ${ratio.toFixed(2)}${goal}`);
+  }
 } finally {
   await context.close();
   server.close();
