@@ -13,7 +13,7 @@ namespace {
 // bench/jump_latency_bench.cpp: a player frame with its world updates takes about 47 ms, clear
 // of the 54.9 ms clock tick (a frame as long as a tick would see the tick at the same moment of
 // every frame, and a held button could wait seconds for its jump); of that, about 19 ms lie
-// between the button reads that can start a jump. See README ("How fast the emulated PC runs").
+// between the button reads that can start a jump.
 constexpr CostTable reference{
     .pixel = 1'160,
     .screen_pixel = 300,

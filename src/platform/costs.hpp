@@ -7,7 +7,7 @@ namespace qolt {
 using Nanos = std::int64_t;
 
 // One table for the whole emulated PC. The figures model a PC of the game's day running the
-// compiled program; see README ("How fast the emulated PC runs") for how they were chosen.
+// compiled program; costs.cpp says how they were chosen.
 struct CostTable {
   Nanos pixel;          // one pixel written by a line, fill, placement or text cell
   Nanos screen_pixel;   // one pixel of a whole-screen clear or scroll (a block move of video memory)
