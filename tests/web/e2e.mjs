@@ -360,6 +360,7 @@ try {
     const pad = (axes, pressedButtons = []) => p.evaluate(([ax, pb]) => {
       const buttons = Array.from({ length: 17 }, (_, i) => ({ pressed: pb.includes(i), value: pb.includes(i) ? 1 : 0 }));
       window.__pads = [{ index: 0, id: 'test pad', connected: true, mapping: 'standard', axes: ax.concat([0, 0]), buttons }];
+      window.dispatchEvent(new Event('gamepadconnected'));
     }, [axes, pressedButtons]);
     const cases = [
       [[0, 0], [], { x: 75, y: 75, a: false, b: false }],

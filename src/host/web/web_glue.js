@@ -103,13 +103,17 @@ var QoltWeb = (function () {
     }
     W.ctx.putImageData(view.image, 0, 0, 0, first, width, last - first);
     W.fresh = true;
+    askRefresh();
     W.stats.pictures++;
     W.stats.rows += last - first;
     if (!blank) W.sawPicture = true;
   };
 
-  // Counts the refreshes of the display that showed a new picture.
+  // Counts the refreshes of the display that showed a new picture. Asked for only when a
+  // picture came: a page that asks for every refresh keeps the browser drawing frames for it.
+  let refreshAsked = false;
   function refresh() {
+    refreshAsked = false;
     if (W.fresh) {
       W.fresh = false;
       const t = performance.now();
@@ -117,6 +121,10 @@ var QoltWeb = (function () {
       if (W.stats.firstFrameAt === null) W.stats.firstFrameAt = t;
       if (W.sawPicture && W.stats.firstPictureAt === null) W.stats.firstPictureAt = t;
     }
+  }
+  function askRefresh() {
+    if (refreshAsked) return;
+    refreshAsked = true;
     requestAnimationFrame(refresh);
   }
 
@@ -281,8 +289,11 @@ var QoltWeb = (function () {
   // Up to `max` connected pads, four ints each at `out`: index, left stick x and y
   // (-32768..32767), buttons (1 south, 2 west, 4 right shoulder, 8/16/32/64 D-pad up, down,
   // left, right). Returns how many.
+  // Browsers tell when a pad is connected; until then there is nothing to ask for.
+  W.padsSeen = false;
+  window.addEventListener('gamepadconnected', function () { W.padsSeen = true; });
   W.readGamepads = function (out, max) {
-    if (!navigator.getGamepads) return 0;
+    if (!navigator.getGamepads || !W.padsSeen) return 0;
     let pads;
     try { pads = navigator.getGamepads(); } catch (err) { return 0; }
     let n = 0;
@@ -510,7 +521,6 @@ var QoltWeb = (function () {
         downloadRecording();
       });
     }
-    requestAnimationFrame(refresh);
     document.addEventListener('fullscreenchange', layout);
     layout();
   };
