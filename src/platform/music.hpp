@@ -28,6 +28,8 @@ struct QueueEntry {
   bool operator==(const QueueEntry&) const = default;
 };
 
+class MusicReader;
+
 class MusicPlayer {
  public:
   static constexpr std::size_t queue_capacity = 38;
@@ -36,6 +38,9 @@ class MusicPlayer {
   // time runs on until the tune has ended. Refuses an invalid string with IllegalFunctionCall
   // at the offending command (what was queued before it still plays).
   void play(std::string_view tune, MachineTime& time, Host& host);
+  // The same, telling a refusal by returning false instead (the player is then left as play
+  // leaves it when it throws).
+  bool try_play(std::string_view tune, MachineTime& time, Host& host);
 
   const MusicState& state() const { return state_; }
   // Every entry the last play queued, in order (for tests and the sound test's figures).
@@ -48,6 +53,8 @@ class MusicPlayer {
   static Nanos ticks_to_ns(std::int64_t ticks);
 
  private:
+  // The tune's commands up to its end (true) or to the first refused one (false).
+  bool play_commands(MusicReader& in, MachineTime& time, Host& host);
   // Adds one entry to the queue, waiting for room when it is full.
   void add_entry(const QueueEntry& entry, MachineTime& time, Host& host);
   // Starts the entries that wait for playback, back to back from now.
