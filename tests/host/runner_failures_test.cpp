@@ -119,7 +119,9 @@ TEST_F(RunnerFailures, EachIsRefusedWithStatus2AndAMessageAndTheScriptIsKept) {
     EXPECT_EQ(o.status, 2) << c.args << " " << (c.script ? c.script : "");
     EXPECT_EQ(o.err.substr(0, std::string(c.message).size()), c.message) << c.args << " " << (c.script ? c.script : "");
     EXPECT_EQ(read_file(folder_ / "script.txt"), play_script) << c.args;
-    if (c.script) EXPECT_EQ(read_file(folder_ / "s.txt"), c.script) << c.args;
+    if (c.script) {
+      EXPECT_EQ(read_file(folder_ / "s.txt"), c.script) << c.args;
+    }
   }
   EXPECT_FALSE(fs::exists(folder_ / "d")) << "the sprites were dumped all the same";
 }

@@ -48,8 +48,9 @@ inline std::string read_file(const std::filesystem::path& p) {
 // Runs `qolt --headless` on a script in a fresh folder; the script's file names are relative to
 // that folder, which goes when the run does.
 struct HeadlessRun {
+  explicit HeadlessRun(TempDir f) : folder(std::move(f)), dir(folder.path()) {}
   TempDir folder;
-  std::filesystem::path dir = folder.path();
+  std::filesystem::path dir;
   int status = -1;
   std::string err;
   std::string file(const std::string& name) const { return read_file(dir / name); }
