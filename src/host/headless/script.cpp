@@ -160,27 +160,29 @@ bool parse_script(const std::string& text, std::vector<ScriptEvent>& events, Scr
   Nanos last = 0;
   bool recording = false;
   const std::size_t first_event = events.size();
+  // Kept from line to line, so that reading a line allocates nothing for its words.
+  std::vector<std::string> w;
+  std::string file;
   for (std::size_t pos = 0; pos < text.size();) {
     const std::size_t newline = text.find('\n', pos);
     const bool complete = newline != std::string::npos;
-    std::string raw = text.substr(pos, complete ? newline - pos : std::string::npos);
+    std::string_view raw = std::string_view(text).substr(pos, complete ? newline - pos : std::string_view::npos);
     pos = complete ? newline + 1 : text.size();
     ++line_no;
     // A recording cut off in the middle of its last line: that line may read as something
     // else (a shorter time, a smaller reading), so it is left out whatever it says.
     if (!complete && recording) break;
-    if (!raw.empty() && raw.back() == '\r') raw.pop_back();
+    if (!raw.empty() && raw.back() == '\r') raw.remove_suffix(1);
     auto fail = [&](const std::string& what) {
       error = ScriptError{line_no, what};
       return false;
     };
     // The time and the command; the rest depends on the command.
     LineWords words(raw);
-    std::vector<std::string> w;
+    w.clear();
     for (int i = 0; i < 2 && words.more(); ++i) w.push_back(words.word());
     if (w.empty()) continue;
     const bool names_a_file = w.size() == 2 && (w[1] == "screenshot" || w[1] == "state");
-    std::string file;
     if (names_a_file && words.more()) {
       std::string what;
       if (!words.file_name(file, what)) return fail(what);
