@@ -298,7 +298,12 @@ TEST(SdlHostFaults, AKeyHeldDownForMinutesKeepsTheKeyBufferBounded) {
   EXPECT_TRUE(space_typed);
   EXPECT_TRUE(quit_sent);
 
-  constexpr Nanos burst = Pacer::lead_limit + RealtimeHost::pump_interval;
+  // The longest stretch of machine time between two looks at SDL's queue: the lead before the
+  // host sleeps, plus the debt it races through after a slow moment of the machine that runs
+  // the test (a busy machine deschedules it), plus a pump's interval. Not real time: however
+  // busy the machine, the queue holds at most that stretch's syncs, far fewer than the
+  // 18,000 events sent.
+  constexpr Nanos burst = Pacer::lead_limit + Pacer::debt_limit + RealtimeHost::pump_interval;
   EXPECT_LE(most_waiting, 2 * repeats_per_sync * (burst / RealtimeHost::sync_interval + 1));
   EXPECT_EQ(most_keys, KeyBuffer::capacity);  // filled, and never beyond
   EXPECT_EQ(keys_at_menu, KeyBuffer::capacity);
