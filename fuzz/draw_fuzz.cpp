@@ -13,7 +13,10 @@
 //     and the mode are as before (they sit beside the pixels inside the Screen, where a write
 //     past the pixel array lands without leaving the object);
 //   - without a turn the fractions only ever become 128 (an absolute move) or stay;
-//   - the scale stays 0..255 and machine time never runs backwards.
+//   - the scale stays 0..255 and machine time never runs backwards;
+//   - every pixel that changed was paid for: machine time moved on by at least the pixel cost
+//     times the count of changed pixels.
+// The flood fill itself is fuzzed by fill_fuzz; here it runs without coverage callbacks.
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -53,13 +56,18 @@ bool run(Screen& screen, std::string_view script) {
   }
 }
 
+// The target's own checks go without coverage callbacks (and the pixel count without address
+// checks on its plain loads): a callback per text cell or per pixel would cost more than the
+// drawing it checks, and their branches say nothing about the interpreter.
+#define QOLT_CHECK_CODE __attribute__((no_sanitize("coverage"), noinline, flatten))
+
 struct Surroundings {
   qolt::Palette palette;
   std::array<qolt::TextCell, 80 * 25> cells;
   int row, column, text_colour, columns;
   qolt::ScreenMode mode;
 
-  explicit Surroundings(const Screen& s)
+  QOLT_CHECK_CODE explicit Surroundings(const Screen& s)
       : palette(s.palette()),
         cells(),
         row(s.cursor_row()),
@@ -71,7 +79,7 @@ struct Surroundings {
       for (int c = 1; c <= 80; ++c) cells[static_cast<std::size_t>((r - 1) * 80 + c - 1)] = s.cell(r, c);
   }
 
-  bool operator==(const Surroundings& o) const {
+  QOLT_CHECK_CODE bool operator==(const Surroundings& o) const {
     if (!(palette == o.palette) || row != o.row || column != o.column || text_colour != o.text_colour ||
         columns != o.columns || mode != o.mode)
       return false;
@@ -80,6 +88,25 @@ struct Surroundings {
     return true;
   }
 };
+
+// How many of the screen's pixels differ from `before`, eight at a time.
+__attribute__((no_sanitize("coverage", "address"))) std::int64_t changed_pixels(const std::uint8_t* before,
+                                                                               const std::uint8_t* after) {
+  constexpr std::size_t bytes = Screen::width * Screen::height;
+  static_assert(bytes % 8 == 0);
+  if (std::memcmp(before, after, bytes) == 0) return 0;
+  constexpr std::uint64_t low7 = 0x7f7f7f7f7f7f7f7full;
+  std::int64_t n = 0;
+  for (std::size_t i = 0; i < bytes; i += 8) {
+    std::uint64_t a = 0, b = 0;
+    std::memcpy(&a, before + i, 8);
+    std::memcpy(&b, after + i, 8);
+    const std::uint64_t x = a ^ b;
+    // The top bit of each byte that is not zero.
+    n += __builtin_popcountll((((x & low7) + low7) | x) & ~low7);
+  }
+  return n;
+}
 
 }  // namespace
 
@@ -116,9 +143,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const Surroundings before(*screen);
   const std::uint8_t frac_x = st.frac_x, frac_y = st.frac_y;
   const qolt::Nanos t0 = time.now();
+  const auto pixels_before = std::make_unique<std::uint8_t[]>(Screen::width * Screen::height);
+  std::memcpy(pixels_before.get(), screen->pixel_data(), Screen::width * Screen::height);
 
   run(*screen, script);
 
+  const std::int64_t changed = changed_pixels(pixels_before.get(), screen->pixel_data());
+  if (time.now() - t0 < changed * time.costs().pixel) fail("pixels changed that machine time did not pay for");
   if (!(Surroundings(*screen) == before)) fail("drawing changed the palette, text cells, cursor or mode");
   if (time.now() < t0) fail("machine time ran backwards");
   if (st.scale < 0 || st.scale > 255) fail("scale outside 0..255");

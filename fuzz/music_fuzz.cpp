@@ -6,7 +6,8 @@
 // have played out, when the next one is queued.
 //
 // Checked beside what the sanitizers catch:
-//   - a refusal is always IllegalFunctionCall saying "Illegal function call", nothing else;
+//   - a refusal is told by try_play's result, and nothing is thrown (play throws
+//     IllegalFunctionCall exactly there: tests/platform/music_test.cpp);
 //   - the speaker's entries arrive in time order, back to back or after a silence, never
 //     overlapping, each 1..65535 play-clock ticks long, silent or at least 37 Hz;
 //   - at no instant are more than 38 entries queued and not yet finished;
@@ -85,12 +86,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const Nanos t0 = time.now();
     bool refused = false;
     try {
-      player.play(tune, time, host);
-    } catch (const qolt::IllegalFunctionCall& e) {
-      if (std::string_view(e.what()) != "Illegal function call") fail("refusal with another message");
-      refused = true;
+      // The refusal as a return: an exception through the sanitizer's handling for every
+      // refused tune took a large share of the time (play itself only adds the throw).
+      refused = !player.try_play(tune, time, host);
     } catch (...) {
-      fail("something other than IllegalFunctionCall escaped play");
+      fail("an exception escaped try_play");
     }
     if (time.now() < t0) fail("machine time ran backwards");
 

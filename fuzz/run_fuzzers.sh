@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Runs the three fuzz targets at once, each on its seed corpus in fuzz/corpus/<target>/, for a
+# Runs the fuzz targets at once, each on its seed corpus in fuzz/corpus/<target>/, for a
 # while. New inputs go to WORK_DIR/corpus/<target>/ (never into the repo), a crashing input to
 # WORK_DIR/artifacts/<target>/, the output to WORK_DIR/<target>_fuzz.log. Fails if any target
 # finds a crash, a leak or a slow input.
@@ -9,12 +9,16 @@ cd "$(dirname "$0")/.."
 seconds="${1:-60}"
 build="${2:-build/fuzz}"
 work="${3:-$build}"
-targets=(draw music script)
+targets=(draw fill music script roundtrip)
+# The longest input of each: the game's own draw scripts are under 4 KiB, its tunes under 200
+# bytes (a tune of 1 KiB already fills the 38-entry queue many times over), a fill's surface
+# is at most 40 x 40 pixels, and half a KiB makes a recording of a hundred and more events.
+declare -A max_len=([draw]=4096 [fill]=1606 [music]=1024 [script]=4096 [roundtrip]=512)
 
 pids=()
 for t in "${targets[@]}"; do
   mkdir -p "$work/corpus/$t" "$work/artifacts/$t"
-  timeout $((seconds + 300)) "$build/fuzz/${t}_fuzz" -max_total_time="$seconds" -max_len=4096 -timeout=30 \
+  timeout $((seconds + 300)) "$build/fuzz/${t}_fuzz" -max_total_time="$seconds" -max_len="${max_len[$t]}" -timeout=30 \
     -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$work/artifacts/$t/" \
     "$work/corpus/$t" "fuzz/corpus/$t" >"$work/${t}_fuzz.log" 2>&1 &
   pids+=("$!")

@@ -1,8 +1,10 @@
 // Fuzzes the headless runner's script reader.
 //
 // Checked beside what the sanitizers catch: a script is either read whole, with its events in
-// order of time and of line, each with arguments in range; or refused with a message
-// "script N: ..." where N is a line of the script that holds something besides a comment.
+// order of time and of line, each with arguments in range, and its events written back as
+// script lines read again as the very same events; or refused with a message "script N: ..."
+// where N is a line of the script that holds something besides a comment, and the message is
+// one short line of printable text whatever the script held.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -28,11 +30,19 @@ std::vector<std::string> lines_of(const std::string& text) {
   return lines;
 }
 
-bool has_words(std::string line) {
-  if (auto hash = line.find('#'); hash != std::string::npos) line.erase(hash);
-  std::istringstream words(line);
-  std::string w;
-  return static_cast<bool>(words >> w);
+// A line holds words unless it is blank or its first word starts a comment.
+bool has_words(const std::string& line) {
+  for (char c : line) {
+    if (c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == '\r') continue;
+    return c != '#';
+  }
+  return false;
+}
+
+bool same_event(const qolt::ScriptEvent& a, const qolt::ScriptEvent& b) {
+  return a.command == b.command && a.at == b.at && a.kind == b.kind && a.key == b.key && a.x == b.x && a.y == b.y &&
+         a.button == b.button && a.down == b.down && a.file == b.file && a.start_time_of_day == b.start_time_of_day &&
+         a.speed == b.speed;
 }
 
 }  // namespace
@@ -77,6 +87,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       last = e.at;
       last_line = e.line;
     }
+    // Written back and read again: the same events.
+    std::string again;
+    for (const qolt::ScriptEvent& e : events) again += qolt::format_script_line(e);
+    std::vector<qolt::ScriptEvent> back;
+    if (!qolt::parse_script(again, back, error)) fail("the events written back were refused");
+    if (back.size() != events.size()) fail("the events written back read as another number of events");
+    for (std::size_t i = 0; i < events.size(); ++i)
+      if (!same_event(events[i], back[i])) fail("an event written back read as another event");
     return 0;
   }
 
@@ -86,6 +104,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string prefix = "script " + std::to_string(error.line) + ": ";
   if (message.compare(0, prefix.size(), prefix) != 0 || message.size() == prefix.size())
     fail("error message not of the form 'script N: ...'");
-  if (message.find('\n') != std::string::npos) fail("error message spans lines");
+  for (char c : message)
+    if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) == 0x7f) fail("a control byte in the message");
+  if (message.size() > 256) fail("an error message longer than 256 bytes");
   return 0;
 }

@@ -1,18 +1,22 @@
 // Reads the command line, builds a host and the emulated PC on it, and runs the program.
+#include <CLI/CLI.hpp>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <iostream>
 #include <memory>
-#include <sstream>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "game/game.hpp"
 #include "game/state_json.hpp"
 #include "host/headless/headless_host.hpp"
+#include "host/headless/output_names.hpp"
 #include "host/headless/script.hpp"
 #include "host/headless/sprite_dump.hpp"
+#include "host/headless/stop_signals.hpp"
 #include "host/recording.hpp"
 #include "platform/errors.hpp"
 #include "host/run_game.hpp"
@@ -26,34 +30,12 @@ namespace {
 constexpr const char* usage_text =
     "usage: qolt [--scale N] [--no-aspect] [--fullscreen] [--speed FACTOR] [--mute] [--no-joystick]\n"
     "            [--record FILE]\n"
-    "       qolt --headless --script FILE [--trace FILE] [--audio FILE] [--start-time HH:MM:SS[.cc]]\n"
+    "       qolt --headless --script FILE [--trace FILE] [--audio FILE] [--start-time HH:MM:SS[.f]]\n"
     "            [--speed FACTOR]\n"
     "       qolt --dump-sprites DIR\n"
     "       qolt --help\n";
 
-constexpr const char* help_text =
-    "QOLT - a single-screen arcade platform game.\n"
-    "\n"
-    "Window options:\n"
-    "  --scale N          integer scale of the 320x200 picture (default 3)\n"
-    "  --no-aspect        square pixels (default: stretched to 4:3 like a monitor of the day)\n"
-    "  --fullscreen       start in full screen (F11 or Alt+Enter toggles)\n"
-    "  --speed FACTOR     run the emulated PC FACTOR times as fast (default 1)\n"
-    "  --mute             no sound (the timing stays the same)\n"
-    "  --no-joystick      play without a joystick: neither gamepad nor keyboard stick\n"
-    "  --record FILE      write every input of the session, with the machine time it took effect,\n"
-    "                     as a script: qolt --headless --script FILE plays the session again\n"
-    "\n"
-    "Headless runner (virtual time, for tests and automation):\n"
-    "  --headless --script FILE   run the script's timed events (key, joystick, button,\n"
-    "                             screenshot, state, end; machine, a recording's first line)\n"
-    "  --trace FILE               one JSON line of game state per world update\n"
-    "  --audio FILE               the speaker's sound of the whole run as a WAV file\n"
-    "  --start-time HH:MM:SS[.cc] the time of day the machine starts at (default 12:00:00)\n"
-    "                             (a script with a 'machine' line sets it and the speed itself)\n"
-    "\n"
-    "  --dump-sprites DIR  write the game's 24 pictures as indexed PNG files and exit\n"
-    "\n"
+constexpr const char* controls_text =
     "Controls (keyboard):\n"
     "  menu:     8 / 2 (or Up / Down) move the cursor, Space chooses\n"
     "  options:  8 / 2 move, 4 / 6 change the number, Space carries out\n"
@@ -66,129 +48,162 @@ constexpr const char* help_text =
 
 struct Options {
   bool headless = false;
-  std::string script, trace, audio, start_time, dump_dir, record;
-  double speed = 1.0;
-  bool speed_given = false;
+  std::string script, trace, audio, dump_dir, record;
+  std::optional<qolt::Nanos> start_time;
+  std::optional<double> speed;
   int scale = 3;
   bool aspect = true, fullscreen = false, mute = false, joystick = true;
 };
+
+// The help's usage lines are the program's three modes; each option's line shows only its
+// value's name (which options go together is said by the groups and by the refusals).
+class Help : public CLI::Formatter {
+ public:
+  std::string make_usage(const CLI::App*, std::string) const override { return std::string(usage_text) + "\n"; }
+  std::string make_option_opts(const CLI::Option* opt) const override {
+    return opt->get_type_name().empty() ? std::string() : " " + opt->get_type_name();
+  }
+};
+
+[[noreturn]] void bad_value(const std::string& what) { throw CLI::ValidationError(what); }
+
+// A file or folder name: not empty.
+const CLI::Validator named(
+    [](std::string& name) { return name.empty() ? std::string("needs a name, not an empty one") : std::string(); }, "");
+
+// The command line: every option with its group. Options that belong to one mode go into
+// that mode's list, which makes them refused with the others (add a new one the same way).
+void add_options(CLI::App& app, Options& o) {
+  const char* window = "Window";
+  const char* both = "Window and headless runner";
+  const char* runner = "Headless runner (virtual time, for tests and automation)";
+  const char* other = "Other";
+  app.set_help_flag();  // made again last, so that the groups show in this order
+
+  std::vector<CLI::Option*> window_only = {
+      app.add_option_function<std::string>("--scale", [&o](const std::string& v) {
+           double n = 0;
+           if (!qolt::parse_plain_decimal(v, n) || v.find('.') != std::string::npos || n < 1 || n > 16)
+             bad_value("--scale needs a whole number from 1 to 16, not " + qolt::quoted_word(v));
+           o.scale = static_cast<int>(n);
+         }, "integer scale of the 320x200 picture (default 3)")->type_name("N"),
+      app.add_flag("--no-aspect", [&o](std::int64_t) { o.aspect = false; },
+                   "square pixels (default: stretched to 4:3 like a monitor of the day)"),
+      app.add_flag("--fullscreen", o.fullscreen, "start in full screen (F11 or Alt+Enter toggles)"),
+      app.add_flag("--mute", o.mute, "no sound (the timing stays the same)"),
+      app.add_flag("--no-joystick", [&o](std::int64_t) { o.joystick = false; },
+                   "play without a joystick: neither gamepad nor keyboard stick"),
+      app.add_option("--record", o.record, "write every input of the session, with the machine time it took\n"
+                                           "effect, as a script: qolt --headless --script FILE plays it again")
+          ->type_name("FILE")->check(named),
+  };
+  CLI::Option* speed = app.add_option_function<std::string>("--speed", [&o](const std::string& v) {
+                            double factor = 0;
+                            if (!qolt::parse_speed(v, factor))
+                              bad_value("--speed needs a factor from " + qolt::speed_range_text() + ", not " + qolt::quoted_word(v));
+                            o.speed = factor;
+                          }, "run the emulated PC FACTOR times as fast (default 1)")->type_name("FACTOR")->group(both);
+  CLI::Option* headless = app.add_flag("--headless", o.headless, "run a script in virtual time, without a window");
+  CLI::Option* script = app.add_option("--script", o.script, "the script's timed events (key, joystick, button, screenshot,\n"
+                                                              "state, end; machine, a recording's first line)")
+                            ->type_name("FILE")->check(named);
+  std::vector<CLI::Option*> headless_only = {
+      headless,
+      script,
+      app.add_option("--trace", o.trace, "one JSON line of game state per world update")->type_name("FILE")->check(named),
+      app.add_option("--audio", o.audio, "the speaker's sound of the whole run as a WAV file")->type_name("FILE")->check(named),
+      app.add_option_function<std::string>("--start-time", [&o](const std::string& v) {
+           qolt::Nanos t = 0;
+           if (!qolt::parse_time_of_day(v, t))
+             bad_value("--start-time needs a time of day HH:MM:SS or HH:MM:SS.f with 1 to 9 decimals, not " + qolt::quoted_word(v));
+           o.start_time = t;
+         }, "the time of day the machine starts at (default 12:00:00; a script\n"
+            "with a 'machine' line sets it and the speed itself)")->type_name("HH:MM:SS[.f]"),
+  };
+  CLI::Option* dump = app.add_option("--dump-sprites", o.dump_dir, "write the game's 24 pictures as indexed PNG files and exit")
+                          ->type_name("DIR")->check(named)->group(other);
+  app.set_help_flag("-h,--help", "print this help and exit")->group(other);
+
+  for (CLI::Option* opt : window_only) opt->group(window)->excludes(headless)->excludes(dump);
+  for (CLI::Option* opt : headless_only) opt->group(runner)->excludes(dump);
+  for (CLI::Option* opt : headless_only) {
+    if (opt != headless) opt->needs(headless);
+  }
+  headless->needs(script);
+  speed->excludes(dump);
+}
 
 int usage_error(const std::string& what) {
   std::cerr << "qolt: " << what << "\n" << usage_text;
   return 2;
 }
 
-bool parse_number(const std::string& text, double& out) {
-  char* end = nullptr;
-  out = std::strtod(text.c_str(), &end);
-  return !text.empty() && end && *end == '\0';
-}
-
 // Returns -1 to go on, or an exit status.
 int parse_options(int argc, char** argv, Options& o) {
-  std::vector<std::string> args(argv + 1, argv + argc);
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    auto value = [&](std::string& out) {
-      if (i + 1 >= args.size()) return false;
-      out = args[++i];
-      return true;
-    };
-    std::string v;
-    if (a == "--help" || a == "-h") {
-      std::cout << usage_text << "\n" << help_text;
-      return 0;
-    } else if (a == "--headless") {
-      o.headless = true;
-    } else if (a == "--script") {
-      if (!value(o.script)) return usage_error("--script needs a file");
-    } else if (a == "--trace") {
-      if (!value(o.trace)) return usage_error("--trace needs a file");
-    } else if (a == "--audio") {
-      if (!value(o.audio)) return usage_error("--audio needs a file");
-    } else if (a == "--start-time") {
-      if (!value(o.start_time)) return usage_error("--start-time needs HH:MM:SS[.cc]");
-    } else if (a == "--dump-sprites") {
-      if (!value(o.dump_dir)) return usage_error("--dump-sprites needs a folder");
-    } else if (a == "--speed") {
-      if (!value(v) || !qolt::parse_speed(v, o.speed))
-        return usage_error("--speed needs a factor from " + qolt::speed_range_text());
-      o.speed_given = true;
-    } else if (a == "--record") {
-      if (!value(o.record) || o.record.empty()) return usage_error("--record needs a file");
-    } else if (a == "--scale") {
-      double s = 0;
-      if (!value(v) || !parse_number(v, s) || s != static_cast<int>(s) || s < 1 || s > 16)
-        return usage_error("--scale needs a whole number from 1 to 16");
-      o.scale = static_cast<int>(s);
-    } else if (a == "--no-aspect") {
-      o.aspect = false;
-    } else if (a == "--fullscreen") {
-      o.fullscreen = true;
-    } else if (a == "--mute") {
-      o.mute = true;
-    } else if (a == "--no-joystick") {
-      o.joystick = false;
-    } else {
-      return usage_error("unknown option '" + a + "'");
-    }
+  CLI::App app("QOLT - a single-screen arcade platform game.", "qolt");
+  app.formatter(std::make_shared<Help>());
+  app.footer(controls_text);
+  app.get_formatter()->column_width(30);
+  add_options(app, o);
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::CallForHelp&) {
+    std::cout << app.help();
+    return 0;
+  } catch (const CLI::ParseError& e) {
+    return usage_error(e.what());
   }
-  if (!o.headless && (!o.script.empty() || !o.trace.empty() || !o.audio.empty() || !o.start_time.empty()))
-    return usage_error("--script, --trace, --audio and --start-time go with --headless");
-  if (o.headless && o.script.empty()) return usage_error("--headless needs --script FILE");
-  if (o.headless && !o.record.empty()) return usage_error("--record goes with the window (a headless run is its script)");
   return -1;
 }
 
-
 int run_headless(const Options& o) {
-  std::ifstream in(o.script, std::ios::binary);
-  if (!in) {
-    std::cerr << "qolt: cannot read script " << o.script << "\n";
+  std::string text, error;
+  if (!qolt::read_script_file(o.script, text, &error)) {
+    std::cerr << "qolt: " << error << "\n";
     return 2;
   }
-  std::stringstream text;
-  text << in.rdbuf();
   qolt::HeadlessOptions ho;
-  qolt::ScriptError error;
-  if (!qolt::parse_script(text.str(), ho.events, error)) {
-    std::cerr << error.message() << "\n";
+  qolt::ScriptError script_error;
+  if (!qolt::parse_script(text, ho.events, script_error)) {
+    std::cerr << script_error.message() << "\n";
     return 2;
   }
+  text = std::string();  // the events are all that is needed from here on
   qolt::PcConfig config;
-  config.speed = o.speed;
-  if (!o.start_time.empty() && !qolt::parse_time_of_day(o.start_time, config.start_time_of_day))
-    return usage_error("--start-time needs HH:MM:SS[.cc], not '" + o.start_time + "'");
+  config.speed = o.speed.value_or(1.0);
+  if (o.start_time) config.start_time_of_day = *o.start_time;
   if (!ho.events.empty() && ho.events.front().is(qolt::ScriptEvent::Command::machine)) {
     // A recording: the machine is the one the session ran on, so that it replays exactly.
-    if (!o.start_time.empty() || o.speed_given) {
-      std::cerr << "qolt: " << o.script
+    if (o.start_time || o.speed) {
+      std::cerr << "qolt: " << qolt::printable_name(o.script)
                 << " sets the start time and the speed itself (its 'machine' line); leave out --start-time and --speed\n";
       return 2;
     }
     config.start_time_of_day = ho.events.front().start_time_of_day;
     config.speed = ho.events.front().speed;
   }
+  if (!qolt::check_output_names({o.script, o.trace, o.audio}, ho.events, &error)) {
+    std::cerr << "qolt: " << error << "\n";
+    return 2;
+  }
   ho.trace_path = o.trace;
   ho.audio_path = o.audio;
+  ho.stop_request = qolt::watch_stop_signals();
+  ho.show_progress = ::isatty(STDERR_FILENO) == 1;
   qolt::HeadlessHost host(std::move(ho));
-  std::string out_error;
-  if (!host.open_outputs(&out_error)) {
-    std::cerr << "qolt: " << out_error << "\n";
+  if (!host.open_outputs(&error)) {
+    std::cerr << "qolt: " << error << "\n";
     return 2;
   }
   qolt::Pc pc(host, config);
   qolt::Game game(pc);
   host.set_state_writer([&game](bool with_text) { return qolt::state_json(game, with_text); });
-  int status = qolt::run_game(pc, game);
-  if (!host.finish(pc.time().now(), &out_error)) {
-    std::cerr << "qolt: " << out_error << "\n";
-    return status == 0 ? 2 : status;
-  }
-  if (!host.output_error().empty()) {
-    std::cerr << "qolt: " << host.output_error() << "\n";
-    return status == 0 ? 2 : status;
-  }
+  const int status = qolt::run_game(pc, game);
+  // Whatever stopped the run, the trace and the sound of what was played are written whole.
+  const bool finished = host.finish(pc.time().now(), &error);
+  if (!host.output_error().empty()) std::cerr << "qolt: " << host.output_error() << "\n";
+  if (!finished) std::cerr << "qolt: " << error << "\n";
+  if (!finished || !host.output_error().empty()) return status == 0 || status == 2 ? 2 : status;
   return status;
 }
 
@@ -201,7 +216,8 @@ int run_window(const Options& o) {
   so.mute = o.mute;
   so.joystick = o.joystick;
   std::string error;
-  // The recording's file is made before the window opens, so that a bad name is told at once.
+  // The recording's file is opened before the window opens, so that a bad name is told at once;
+  // a file that is there keeps what it holds until the session begins.
   qolt::FileRecorder recorder;
   if (!o.record.empty()) {
     if (!recorder.open(o.record, &error)) {
@@ -217,9 +233,13 @@ int run_window(const Options& o) {
     return 1;
   }
   qolt::PcConfig config;
-  config.speed = o.speed;
+  config.speed = o.speed.value_or(1.0);
   config.start_time_of_day = qolt::real_time_of_day();
-  if (!o.record.empty()) recorder.start(config.start_time_of_day, config.speed);
+  if (!o.record.empty() && !recorder.begin(config.start_time_of_day, config.speed, &error)) {
+    std::cerr << "qolt: " << error << "\n";
+    recorder.discard();
+    return 2;
+  }
   qolt::Pc pc(*host, config);
   qolt::Game game(pc);
   const int status = qolt::run_game(pc, game);

@@ -2,7 +2,8 @@
 # Builds QOLT for the browser (emscripten, preset "web") and then either serves it for a person
 # to open, or runs the end-to-end test in headless Chromium. Installs what is missing on a
 # Debian or Ubuntu machine first.
-#   bash tools/web.sh serve     build, then serve build/web on http://127.0.0.1:8080/
+#   bash tools/web.sh serve     build, then serve the page (build/web/page: its own files only)
+#                               on http://127.0.0.1:8080/
 #                               (QOLT_WEB_PORT=N for another port)
 #   bash tools/web.sh test      build, then run tests/web/e2e.mjs; closes with "N passed, N failed"
 #   bash tools/web.sh measure   build, then print the page's sizes, start-up time, frame rate and CPU use,
@@ -69,7 +70,7 @@ case "$what" in
     port="${QOLT_WEB_PORT:-8080}"
     echo "web: QOLT is at http://127.0.0.1:${port}/ (Ctrl+C stops the server)"
     trap - EXIT
-    exec python3 -m http.server "$port" --bind 127.0.0.1 --directory build/web
+    exec python3 -m http.server "$port" --bind 127.0.0.1 --directory build/web/page
     ;;
 esac
 

@@ -1,6 +1,11 @@
 #include "host/recording.hpp"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #include "host/script_words.hpp"
@@ -13,17 +18,58 @@ FileRecorder::~FileRecorder() {
 
 bool FileRecorder::open(const std::string& path, std::string* error) {
   path_ = path;
-  file_ = std::fopen(path.c_str(), "wb");
-  if (!file_) {
-    if (error) *error = "cannot create the recording " + path + ": " + std::strerror(errno);
+  auto fail = [&] {
+    if (error) *error = "cannot create the recording " + printable_name(path) + ": " + std::strerror(errno);
     return false;
+  };
+  // Made here if it is not there (so that it can be removed again if no session begins), else
+  // opened as it is. Without blocking: a FIFO with no reader is refused, not waited for.
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NONBLOCK | O_CLOEXEC, 0666);
+  created_ = fd >= 0;
+  if (fd < 0 && errno == EEXIST) fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return fail();
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0 || !(file_ = ::fdopen(fd, "wb"))) {
+    const int why = errno;
+    ::close(fd);
+    if (created_) ::unlink(path.c_str());
+    errno = why;
+    return fail();
   }
   return true;
 }
 
+bool FileRecorder::begin(Nanos start_time_of_day, double speed, std::string* error) {
+  // What the file held goes now, and only now: the session is recorded over it. A device or a
+  // FIFO has nothing to empty.
+  struct stat st {};
+  if (file_ && ::fstat(::fileno(file_), &st) == 0 && S_ISREG(st.st_mode) && ::ftruncate(::fileno(file_), 0) != 0) {
+    failed_ = true;
+    failure_ = errno;
+  }
+  if (!failed_) start(start_time_of_day, speed);
+  if (failed_) {
+    if (error) *error = write_error();
+    return false;
+  }
+  begun_ = true;
+  return true;
+}
+
+std::string FileRecorder::write_error() const {
+  return "cannot write the recording " + printable_name(path_) + ": " + std::strerror(failure_ != 0 ? failure_ : EIO);
+}
+
 void FileRecorder::write(const std::string& line) {
   if (!file_ || failed_) return;
-  if (std::fputs(line.c_str(), file_) == EOF || std::fflush(file_) != 0) failed_ = true;
+  errno = 0;
+  if (std::fputs(line.c_str(), file_) == EOF || std::fflush(file_) != 0) {
+    failed_ = true;
+    failure_ = errno;
+    // Told at once, while the session goes on; the program's status says it at the end. (A
+    // first line that fails is told by begin(), and no session is played.)
+    if (begun_) std::fprintf(stderr, "qolt: %s; the rest of the session is not recorded\n", write_error().c_str());
+  }
 }
 
 void ScriptRecorder::start(Nanos start_time_of_day, double speed) { write(machine_line(start_time_of_day, speed)); }
@@ -43,10 +89,13 @@ void ScriptRecorder::end_session(Nanos last) {
 
 bool FileRecorder::finish(Nanos last, std::string* error) {
   end_session(last);
-  if (file_ && std::fclose(file_) != 0) failed_ = true;
+  if (file_ && std::fclose(file_) != 0 && !failed_) {
+    failed_ = true;
+    failure_ = errno;
+  }
   file_ = nullptr;
   if (failed_) {
-    if (error) *error = "cannot write the recording " + path_;
+    if (error) *error = write_error();
     return false;
   }
   return true;
@@ -55,7 +104,8 @@ bool FileRecorder::finish(Nanos last, std::string* error) {
 void FileRecorder::discard() {
   if (file_) std::fclose(file_);
   file_ = nullptr;
-  if (!path_.empty()) std::remove(path_.c_str());
+  if (created_) ::unlink(path_.c_str());
+  created_ = false;
 }
 
 }  // namespace qolt

@@ -40,7 +40,8 @@ class ScriptRecorder : public InputRecorder {
 };
 
 // A recording in a file, written as it goes and flushed at every line, so that a crash or a
-// killed program still leaves every event up to that moment.
+// killed program still leaves every event up to that moment. Nothing of a file that is there
+// already is changed until the session begins: a window that cannot open leaves it whole.
 class FileRecorder final : public ScriptRecorder {
  public:
   FileRecorder() = default;
@@ -48,20 +49,29 @@ class FileRecorder final : public ScriptRecorder {
   FileRecorder& operator=(const FileRecorder&) = delete;
   ~FileRecorder() override;
 
-  // Creates the file (emptying one that is there); false with a message.
+  // Opens the file for writing, creating it if it is not there, without emptying it; false with
+  // a message (a folder, a missing folder, no permission...).
   bool open(const std::string& path, std::string* error);
+  // The session begins: empties the file and writes the first line (see start); false with a
+  // message when that line cannot be written (a full disk, /dev/full), so that the failure is
+  // told before the session is played.
+  bool begin(Nanos start_time_of_day, double speed, std::string* error);
   // Ends the session (see end_session) and closes the file; false with a message if a line
   // could not be written.
   bool finish(Nanos last, std::string* error);
-  // Removes the file again: the session never started.
+  // The session never began: closes the file, and removes it if open() created it.
   void discard();
 
  private:
   void write(const std::string& line) override;
+  std::string write_error() const;
 
   std::string path_;
   std::FILE* file_ = nullptr;
+  bool created_ = false;  // open() made the file: there was none
+  bool begun_ = false;    // the first line was written
   bool failed_ = false;
+  int failure_ = 0;  // errno of the first failed write
 };
 
 // A recording kept in memory (the browser's, offered as a download).

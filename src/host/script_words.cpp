@@ -74,7 +74,9 @@ std::string key_string_for(const std::string& name) {
   if (name == "right") return scan(0x4D);
   if (const int n = function_key_number(name)) return scan(0x3B + n - 1);
   // Any key the PC's keyboard gives: one character, or NUL and a scan code.
-  if (std::string bytes = hex_bytes(name); bytes.size() == 1 || (bytes.size() == 2 && bytes[0] == '\0')) return bytes;
+  const std::string bytes = hex_bytes(name);
+  if (bytes.size() == 1 && bytes[0] != '\0') return bytes;
+  if (bytes.size() == 2 && bytes[0] == '\0' && bytes[1] != '\0') return bytes;
   return {};
 }
 
@@ -105,15 +107,78 @@ std::string key_word_for(const std::string& key) {
   return word;
 }
 
-bool parse_speed(const std::string& word, double& out) {
-  char* end = nullptr;
-  const double v = std::strtod(word.c_str(), &end);
-  if (word.empty() || !end || *end != '\0' || !std::isfinite(v) || v < PcConfig::min_speed ||
-      v > PcConfig::max_speed) {
-    return false;
+bool parse_plain_decimal(const std::string& word, double& out) {
+  auto digit = [](char c) { return c >= '0' && c <= '9'; };
+  std::size_t i = 0;
+  while (i < word.size() && digit(word[i])) ++i;
+  if (i == 0) return false;
+  if (i < word.size() && word[i] == '.') {
+    const std::size_t point = i++;
+    while (i < word.size() && digit(word[i])) ++i;
+    if (i == point + 1) return false;
   }
+  // Long runs of digits are no factor anyone means; they also keep strtod's work bounded.
+  if (i != word.size() || word.size() > 64) return false;
+  // Only digits and a point are left, which strtod reads the same in every locale's C part.
+  out = std::strtod(word.c_str(), nullptr);
+  return std::isfinite(out);
+}
+
+bool parse_speed(const std::string& word, double& out) {
+  double v = 0;
+  if (!parse_plain_decimal(word, v) || v < PcConfig::min_speed || v > PcConfig::max_speed) return false;
   out = v;
   return true;
+}
+
+std::string file_word_for(const std::string& name) {
+  bool plain = !name.empty() && name[0] != '"';
+  for (char c : name) {
+    if (c == ' ' || c == '\t' || c == '#' || c == '"' || c == '\\' || c == '\v' || c == '\f' || c == '\r') plain = false;
+  }
+  if (plain) return name;
+  std::string word = "\"";
+  for (char c : name) {
+    if (c == '"' || c == '\\') word += '\\';
+    word += c;
+  }
+  return word + "\"";
+}
+
+namespace {
+std::string hex_group(unsigned char c) {
+  char group[8];
+  std::snprintf(group, sizeof group, "\\x%02x", static_cast<unsigned>(c));
+  return group;
+}
+}  // namespace
+
+std::string quoted_word(const std::string& word) {
+  constexpr std::size_t shown = 32;
+  std::string text = "'";
+  for (std::size_t i = 0; i < word.size() && i < shown; ++i) {
+    const auto c = static_cast<unsigned char>(word[i]);
+    if (c >= 0x20 && c < 0x7f) {
+      text += static_cast<char>(c);
+    } else {
+      text += hex_group(c);
+    }
+  }
+  if (word.size() > shown) text += "...";
+  return text + "'";
+}
+
+std::string printable_name(const std::string& name) {
+  std::string text;
+  for (char ch : name) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c < 0x20 || c == 0x7f) {
+      text += hex_group(c);
+    } else {
+      text += ch;
+    }
+  }
+  return text;
 }
 
 std::string speed_range_text() {

@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <vector>
 
 #include "platform/errors.hpp"
+#include "platform/flood_fill.hpp"
 
 namespace qolt {
 
@@ -151,67 +151,6 @@ std::int64_t line(std::uint8_t* px, int x0, int y0, int x1, int y1, std::uint8_t
   return written;
 }
 
-// One horizontal run of the fill, with the run it was found from (so that the scan back into
-// that row can pass over it: it is already painted and would change nothing).
-struct Run {
-  std::int16_t left, right, y;
-  std::int16_t parent_left, parent_right;
-  std::int8_t from;  // -1: found from the row above, +1: from the row below, 0: the first run
-};
-
-// Paints the region around (x, y) bounded by colour `border`, run by run, first in first out.
-// A run that changed no pixel is not used to look further up or down (only the first run is
-// always used), so a region holding a whole band of the fill colour can stay partly unpainted
-// beyond it. Returns how many pixels were written.
-std::int64_t fill(std::uint8_t* px, int x, int y, std::uint8_t paint, std::uint8_t border) {
-  if (!Screen::on_screen(x, y) || px[y * screen_w + x] == border) return 0;
-
-  std::vector<Run> queue;
-  queue.reserve(256);
-  auto run_through = [&](int sx, int row, int parent_left, int parent_right, int from) {
-    const std::uint8_t* r = px + row * screen_w;
-    int l = sx;
-    int rt = sx;
-    while (l > 0 && r[l - 1] != border) --l;
-    while (rt < screen_w - 1 && r[rt + 1] != border) ++rt;
-    queue.push_back(Run{static_cast<std::int16_t>(l), static_cast<std::int16_t>(rt), static_cast<std::int16_t>(row),
-                        static_cast<std::int16_t>(parent_left), static_cast<std::int16_t>(parent_right),
-                        static_cast<std::int8_t>(from)});
-    return rt;
-  };
-  // Looks along `row` under the columns left..right for runs not yet known to be painted.
-  auto scan = [&](const Run& run, int row, int from) {
-    if (row < 0 || row >= screen_h) return;
-    const std::uint8_t* r = px + row * screen_w;
-    const bool toward_parent = run.from != 0 && row == run.y + run.from;
-    for (int sx = run.left; sx <= run.right; ++sx) {
-      if (toward_parent && sx >= run.parent_left && sx <= run.parent_right) {
-        sx = run.parent_right;
-        continue;
-      }
-      if (r[sx] == border) continue;
-      sx = run_through(sx, row, run.left, run.right, from) + 1;  // the pixel after a run is border
-    }
-  };
-
-  run_through(x, y, 0, -1, 0);
-  std::int64_t written = 0;
-  for (std::size_t head = 0; head < queue.size(); ++head) {
-    const Run run = queue[head];
-    std::uint8_t* r = px + run.y * screen_w;
-    bool changed = false;
-    for (int i = run.left; i <= run.right; ++i) {
-      changed |= r[i] != paint;
-      r[i] = paint;
-    }
-    written += run.right - run.left + 1;
-    if (!changed && head != 0) continue;
-    scan(run, run.y - 1, 1);
-    scan(run, run.y + 1, -1);
-  }
-  return written;
-}
-
 // The coefficients of a turn by n degrees (0..360): computed in double precision from the
 // angle n times the single-precision degree, each rounded once to single precision. The
 // aspect value 213/256 keeps turned pictures in proportion on the screen's tall pixels.
@@ -328,8 +267,8 @@ class Interpreter {
     const std::int16_t p = in_.due_number();
     in_.expect_comma();
     const std::int16_t b = in_.due_number();
-    const std::int64_t n = fill(screen_.pixel_data(), st_.pen_x, st_.pen_y, static_cast<std::uint8_t>(p & 0xFF),
-                                static_cast<std::uint8_t>(b & 0xFF));
+    const std::int64_t n = flood_fill(Surface{screen_.pixel_data(), screen_w, screen_h}, st_.pen_x, st_.pen_y,
+                                      static_cast<std::uint8_t>(p & 0xFF), static_cast<std::uint8_t>(b & 0xFF));
     charge_pixels(n);
   }
 

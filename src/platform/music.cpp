@@ -21,8 +21,6 @@ constexpr int longest_units = 65'535;
 constexpr std::array<int, 13> octave6_hz{0,    4186, 4435, 4699, 4978, 5274, 5588,
                                          5920, 6272, 6645, 7040, 7459, 7902};
 
-[[noreturn]] void refuse() { throw IllegalFunctionCall{}; }
-
 bool is_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
@@ -43,20 +41,21 @@ double sounded_frequency(int f) {
 
 int ticks_of_units(int units) { return units + units / 2; }
 
-int required(std::optional<int> n, int low, int high) {
-  if (!n || *n < low || *n > high) refuse();
-  return *n;
+// A number that must be given, within low..high; none if it is refused.
+std::optional<int> required(std::optional<int> n, int low, int high) {
+  if (!n || *n < low || *n > high) return std::nullopt;
+  return n;
 }
 
 // The units of a note or rest of length n at the given tempo, lengthened by its dots: each dot
-// adds half of what the previous one added.
-int units_of(int tempo, int length, int dots) {
+// adds half of what the previous one added. None when that is longer than the longest entry.
+std::optional<int> units_of(int tempo, int length, int dots) {
   int d = 96'000 / (tempo * length);
   int half = d;
   for (int i = 0; i < dots && half > 0; ++i) {
     half /= 2;
     d += half;
-    if (d > longest_units) refuse();
+    if (d > longest_units) return std::nullopt;
   }
   return d;
 }
@@ -65,9 +64,9 @@ int units_of(int tempo, int length, int dots) {
 
 // Reads a tune string: blanks and tabs are skipped anywhere, lower case counts as upper case,
 // numbers are runs of decimal digits.
-class MusicPlayer::Reader {
+class MusicReader {
  public:
-  explicit Reader(std::string_view text) : text_(text) {}
+  explicit MusicReader(std::string_view text) : text_(text) {}
 
   bool at_end() {
     skip_blanks();
@@ -86,20 +85,26 @@ class MusicPlayer::Reader {
 
   // The number after a command letter, if one is given. None is given when the string ends or
   // a letter follows, or when no digit follows. Blanks may stand between the digits. Five digits
-  // at most: a fifth digit followed by anything at all is refused. A ";" right after the digits
-  // belongs to the number.
-  std::optional<int> number() {
+  // at most: a fifth digit followed by anything at all is refused (`refused` is set). A ";"
+  // right after the digits belongs to the number.
+  std::optional<int> number(bool& refused) {
     if (at_end() || is_letter(text_[pos_])) return std::nullopt;
     int value = 0;
     int digits = 0;
     while (!at_end() && is_digit(text_[pos_])) {
-      if (digits == 5) refuse();
+      if (digits == 5) {
+        refused = true;
+        return std::nullopt;
+      }
       value = value * 10 + (text_[pos_] - '0');
       ++digits;
       ++pos_;
     }
     if (digits == 0) return std::nullopt;
-    if (digits == 5 && !at_end()) refuse();
+    if (digits == 5 && !at_end()) {
+      refused = true;
+      return std::nullopt;
+    }
     if (!at_end() && text_[pos_] == ';') ++pos_;
     return value;
   }
@@ -187,103 +192,137 @@ void MusicPlayer::add_note(double frequency, int units, MachineTime& time, Host&
   if (gap != 0) add_entry(QueueEntry{0.0, ticks_of_units(gap)}, time, host);
 }
 
-void MusicPlayer::play_note(char letter, Reader& in, MachineTime& time, Host& host) {
-  // C D E F G A B are notes 1 3 5 6 8 10 12; sharps and flats step one up or down, but there is
-  // no C flat, F flat, B sharp or E sharp.
-  static constexpr std::array<int, 7> natural{10, 12, 1, 3, 5, 6, 8};  // A..G
-  int note = natural[static_cast<std::size_t>(letter - 'A')];
-  const char accidental = in.peek();
-  if (accidental == '#' || accidental == '+') {
-    if (letter == 'B' || letter == 'E') refuse();
-    in.next();
-    ++note;
-  } else if (accidental == '-') {
-    if (letter == 'C' || letter == 'F') refuse();
-    in.next();
-    --note;
-  }
-  int length = state_.length;
-  if (std::optional<int> own = in.number()) {
-    if (*own > 64) refuse();
-    if (*own != 0) length = *own;
-  }
-  const int units = units_of(state_.tempo, length, in.dots());
-  const int f = note_frequency(note, state_.octave);
-  if (f < lowest_frequency) refuse();
-  add_note(sounded_frequency(f), units, time, host);
-}
-
-void MusicPlayer::play_note_number(Reader& in, MachineTime& time, Host& host) {
-  const int n = required(in.number(), 0, 84);
-  const int units = units_of(state_.tempo, state_.length, 0);
-  if (n == 0) {
-    add_entry(QueueEntry{0.0, ticks_of_units(units)}, time, host);
-    return;
-  }
-  const int f = note_frequency((n - 1) % 12 + 1, (n - 1) / 12);
-  if (f < lowest_frequency) refuse();
-  add_note(sounded_frequency(f), units, time, host);
-}
-
-void MusicPlayer::play_pause(Reader& in, MachineTime& time, Host& host) {
-  const int n = required(in.number(), 0, 64);
-  const int dots = in.dots();
-  if (n != 0) add_entry(QueueEntry{0.0, ticks_of_units(units_of(state_.tempo, n, dots))}, time, host);
-}
-
-void MusicPlayer::set_tempo(Reader& in) {
-  const std::optional<int> n = in.number();
-  if (!n || (*n & 0xFF) < 32) refuse();
-  state_.tempo = *n & 0xFF;
-}
-
-void MusicPlayer::set_style(Reader& in) {
-  switch (in.next()) {
-    case 'N': state_.articulation = Articulation::normal; break;
-    case 'L': state_.articulation = Articulation::legato; break;
-    case 'S': state_.articulation = Articulation::staccato; break;
-    case 'F': state_.foreground = true; break;
-    case 'B': state_.foreground = false; break;
-    default: refuse();
-  }
-}
-
-void MusicPlayer::run_command(char command, Reader& in, MachineTime& time, Host& host) {
-  switch (command) {
-    case 'A': case 'B': case 'C': case 'D': case 'E': case 'F': case 'G':
-      play_note(command, in, time, host);
-      break;
-    case 'N': play_note_number(in, time, host); break;
-    case 'O': state_.octave = required(in.number(), 0, 6); break;
-    case '<': state_.octave = std::max(0, state_.octave - 1); break;
-    case '>': state_.octave = std::min(6, state_.octave + 1); break;
-    case 'L': state_.length = required(in.number(), 1, 64); break;
-    case 'T': set_tempo(in); break;
-    case 'P': play_pause(in, time, host); break;
-    case 'M': set_style(in); break;
-    default: refuse();
-  }
-}
-
 void MusicPlayer::play(std::string_view tune, MachineTime& time, Host& host) {
-  last_entries_.clear();
-  Reader in(tune);
-  try {
-    while (!in.at_end()) {
-      time.charge(time.costs().music_command);
-      run_command(in.next(), in, time, host);
-    }
-  } catch (const IllegalFunctionCall&) {
-    // What was queued before the bad command still plays.
-    start_playback(time.now(), host);
-    throw;
-  }
+  if (!try_play(tune, time, host)) throw IllegalFunctionCall{};
+}
 
+bool MusicPlayer::try_play(std::string_view tune, MachineTime& time, Host& host) {
+  last_entries_.clear();
+  MusicReader in(tune);
+  const bool valid = play_commands(in, time, host);
+  // What was queued before a bad command still plays.
   start_playback(time.now(), host);
+  if (!valid) return false;
   if (state_.foreground && speaker_free_at_ > time.now()) {
     // The program waits until the last entry is sounding with less than two ticks of it left.
     time.advance_to(run_start_ + ticks_to_ns(run_ticks_ - 1));
   }
+  return true;
+}
+
+// Carries out the tune's commands up to its end (true) or up to the first that is refused
+// (false). A refusal is a return, not an exception, so that it costs nothing special.
+// A note by its letter: C D E F G A B are notes 1 3 5 6 8 10 12; sharps and flats step one up
+// or down, but there is no C flat, F flat, B sharp or E sharp.
+bool MusicPlayer::play_note(char letter, MusicReader& in, MachineTime& time, Host& host) {
+  static constexpr std::array<int, 7> natural{10, 12, 1, 3, 5, 6, 8};  // A..G
+  int note = natural[static_cast<std::size_t>(letter - 'A')];
+  const char accidental = in.peek();
+  if (accidental == '#' || accidental == '+') {
+    if (letter == 'B' || letter == 'E') return false;
+    in.next();
+    ++note;
+  } else if (accidental == '-') {
+    if (letter == 'C' || letter == 'F') return false;
+    in.next();
+    --note;
+  }
+  bool refused = false;
+  int length = state_.length;
+  const std::optional<int> own = in.number(refused);
+  if (refused) return false;
+  if (own) {
+    if (*own > 64) return false;
+    if (*own != 0) length = *own;
+  }
+  const std::optional<int> units = units_of(state_.tempo, length, in.dots());
+  if (!units) return false;
+  const int f = note_frequency(note, state_.octave);
+  if (f < lowest_frequency) return false;
+  add_note(sounded_frequency(f), *units, time, host);
+  return true;
+}
+
+// N and a note number 1..84 (0: a rest of the current length).
+bool MusicPlayer::play_note_number(MusicReader& in, MachineTime& time, Host& host) {
+  bool refused = false;
+  const std::optional<int> given = in.number(refused);
+  const std::optional<int> n = required(given, 0, 84);
+  if (refused || !n) return false;
+  const std::optional<int> units = units_of(state_.tempo, state_.length, 0);
+  if (!units) return false;
+  if (*n == 0) {
+    add_entry(QueueEntry{0.0, ticks_of_units(*units)}, time, host);
+    return true;
+  }
+  const int f = note_frequency((*n - 1) % 12 + 1, (*n - 1) / 12);
+  if (f < lowest_frequency) return false;
+  add_note(sounded_frequency(f), *units, time, host);
+  return true;
+}
+
+// P and a length 0..64, with its dots: a rest (P0 is none).
+bool MusicPlayer::play_pause(MusicReader& in, MachineTime& time, Host& host) {
+  bool refused = false;
+  const std::optional<int> given = in.number(refused);
+  const std::optional<int> n = required(given, 0, 64);
+  if (refused || !n) return false;
+  const int dots = in.dots();
+  if (*n == 0) return true;
+  const std::optional<int> units = units_of(state_.tempo, *n, dots);
+  if (!units) return false;
+  add_entry(QueueEntry{0.0, ticks_of_units(*units)}, time, host);
+  return true;
+}
+
+// O, L and T set the octave 0..6, the length 1..64 and the tempo (its low byte, 32 or more).
+bool MusicPlayer::set_number(char command, MusicReader& in) {
+  bool refused = false;
+  const std::optional<int> given = in.number(refused);
+  if (refused) return false;
+  if (command == 'T') {
+    if (!given || (*given & 0xFF) < 32) return false;
+    state_.tempo = *given & 0xFF;
+    return true;
+  }
+  const std::optional<int> n = command == 'O' ? required(given, 0, 6) : required(given, 1, 64);
+  if (!n) return false;
+  (command == 'O' ? state_.octave : state_.length) = *n;
+  return true;
+}
+
+// M and a letter: normal, legato or staccato notes, foreground or background playing.
+bool MusicPlayer::set_style(MusicReader& in) {
+  switch (in.next()) {
+    case 'N': state_.articulation = Articulation::normal; return true;
+    case 'L': state_.articulation = Articulation::legato; return true;
+    case 'S': state_.articulation = Articulation::staccato; return true;
+    case 'F': state_.foreground = true; return true;
+    case 'B': state_.foreground = false; return true;
+    default: return false;
+  }
+}
+
+bool MusicPlayer::play_commands(MusicReader& in, MachineTime& time, Host& host) {
+  while (!in.at_end()) {
+    time.charge(time.costs().music_command);
+    const char command = in.next();
+    bool ok = true;
+    switch (command) {
+      case 'A': case 'B': case 'C': case 'D': case 'E': case 'F': case 'G':
+        ok = play_note(command, in, time, host);
+        break;
+      case 'N': ok = play_note_number(in, time, host); break;
+      case 'P': ok = play_pause(in, time, host); break;
+      case 'O': case 'L': case 'T': ok = set_number(command, in); break;
+      case '<': state_.octave = std::max(0, state_.octave - 1); break;
+      case '>': state_.octave = std::min(6, state_.octave + 1); break;
+      case 'M': ok = set_style(in); break;
+      default: ok = false;
+    }
+    if (!ok) return false;
+  }
+  return true;
 }
 
 }  // namespace qolt

@@ -28,6 +28,8 @@ struct QueueEntry {
   bool operator==(const QueueEntry&) const = default;
 };
 
+class MusicReader;
+
 class MusicPlayer {
  public:
   static constexpr std::size_t queue_capacity = 38;
@@ -36,6 +38,9 @@ class MusicPlayer {
   // time runs on until the tune has ended. Refuses an invalid string with IllegalFunctionCall
   // at the offending command (what was queued before it still plays).
   void play(std::string_view tune, MachineTime& time, Host& host);
+  // The same, telling a refusal by returning false instead (the player is then left as play
+  // leaves it when it throws).
+  bool try_play(std::string_view tune, MachineTime& time, Host& host);
 
   const MusicState& state() const { return state_; }
   // Every entry the last play queued, in order (for tests and the sound test's figures).
@@ -48,6 +53,14 @@ class MusicPlayer {
   static Nanos ticks_to_ns(std::int64_t ticks);
 
  private:
+  // The tune's commands up to its end (true) or to the first refused one (false).
+  bool play_commands(MusicReader& in, MachineTime& time, Host& host);
+  // One command each, after its letter; false when it is refused.
+  bool play_note(char letter, MusicReader& in, MachineTime& time, Host& host);
+  bool play_note_number(MusicReader& in, MachineTime& time, Host& host);
+  bool play_pause(MusicReader& in, MachineTime& time, Host& host);
+  bool set_number(char command, MusicReader& in);
+  bool set_style(MusicReader& in);
   // Adds one entry to the queue, waiting for room when it is full.
   void add_entry(const QueueEntry& entry, MachineTime& time, Host& host);
   // Starts the entries that wait for playback, back to back from now.
@@ -58,20 +71,6 @@ class MusicPlayer {
   void drop_finished(Nanos now);
   // The articulated entries of one note of `units` units.
   void add_note(double frequency, int units, MachineTime& time, Host& host);
-
-  class Reader;  // reads a tune string
-  // Carries out one command of a tune; each reads its own numbers from `in`.
-  void run_command(char command, Reader& in, MachineTime& time, Host& host);
-  // A note by its letter A..G, with its accidental, length and dots.
-  void play_note(char letter, Reader& in, MachineTime& time, Host& host);
-  // N: a note by its number 1..84 in the current length, or a rest for 0.
-  void play_note_number(Reader& in, MachineTime& time, Host& host);
-  // P: a rest of its own length, with dots.
-  void play_pause(Reader& in, MachineTime& time, Host& host);
-  // T: the tempo.
-  void set_tempo(Reader& in);
-  // M: the articulation, or foreground or background play.
-  void set_style(Reader& in);
 
   MusicState state_;
   std::vector<QueueEntry> last_entries_;

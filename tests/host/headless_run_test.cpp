@@ -86,8 +86,8 @@ TEST(HeadlessRun, BadScriptsAndOptionsStopBeforeTheRunWithStatus2) {
   const Case cases[] = {
       {"1 key q\n0 key q\n", "", "script 2: time 0 goes backwards"},
       {"1 fly\n", "", "script 1: unknown command 'fly'"},
-      {"1 end\n", "--bogus", "qolt: unknown option '--bogus'"},
-      {"1 end\n", "--start-time 25:00:00", "qolt: --start-time needs HH:MM:SS[.cc], not '25:00:00'"},
+      {"1 end\n", "--bogus", "qolt: The following argument was not expected: --bogus"},
+      {"1 end\n", "--start-time 25:00:00", "qolt: --start-time needs a time of day HH:MM:SS or HH:MM:SS.f with 1 to 9 decimals, not '25:00:00'"},
       {"1 end\n", "--speed 0", "qolt: --speed needs a factor from 0.01 to 1000"},
       {"1 end\n", "--trace /nonexistent/dir/t.jsonl", "qolt: cannot create /nonexistent/dir/t.jsonl"},
   };

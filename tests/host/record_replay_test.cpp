@@ -9,6 +9,7 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -36,14 +37,6 @@ namespace fs = std::filesystem;
 
 constexpr Nanos second = MachineTime::second;
 
-fs::path fresh_dir(const std::string& name) {
-  static int counter = 0;
-  const fs::path dir = fs::temp_directory_path() /
-                       ("qolt-record-" + std::to_string(::getpid()) + "-" + name + "-" + std::to_string(counter++));
-  fs::remove_all(dir);
-  fs::create_directories(dir);
-  return dir;
-}
 
 std::vector<std::string> split_lines(const std::string& text) {
   std::vector<std::string> out;
@@ -67,10 +60,10 @@ ScriptEvent read_back(const std::string& line) {
 // --- The script lines of a recording ---
 
 TEST(RecordingScript, EveryKeyTheWindowCanGiveIsWrittenSoThatItReadsBack) {
-  // The PC's key strings: any one character, or NUL and any scan code.
+  // The PC's key strings: any one character but NUL, or NUL and any scan code but 0.
   std::vector<std::string> keys;
-  for (int c = 0; c < 256; ++c) keys.push_back(std::string(1, static_cast<char>(c)));
-  for (int c = 0; c < 256; ++c) keys.push_back(std::string{'\0', static_cast<char>(c)});
+  for (int c = 1; c < 256; ++c) keys.push_back(std::string(1, static_cast<char>(c)));
+  for (int c = 1; c < 256; ++c) keys.push_back(std::string{'\0', static_cast<char>(c)});
   for (const std::string& key : keys) {
     const std::string word = key_word_for(key);
     ASSERT_EQ(key_string_for(word), key) << word;
@@ -92,14 +85,16 @@ TEST(RecordingScript, EveryKeyTheWindowCanGiveIsWrittenSoThatItReadsBack) {
       {"q", "q"},          {"\\", "\\"},           {"#", "\\x23"},         {" ", "space"},
       {"\r", "enter"},     {"\x1b", "escape"},     {"\t", "tab"},          {std::string("\0H", 2), "up"},
       {std::string("\0D", 2), "f10"},               {std::string("\0\x47", 2), "\\x00\\x47"},
-      {"\x82", "\\x82"},   {std::string(1, '\0'), "\\x00"},               {"\x7f", "\\x7f"},
+      {"\x82", "\\x82"},   {"\x7f", "\\x7f"},
   };
   for (const Case& c : cases) EXPECT_EQ(key_word_for(c.key), c.word) << c.word;
 
   // Escapes are one character or NUL and a scan code, in either case of hex digit.
   EXPECT_EQ(key_string_for("\\x00\\x4b"), std::string("\0K", 2));
   EXPECT_EQ(key_string_for("\\xE9"), "\xe9");
-  for (const char* bad : {"\\x41\\x42", "\\x00\\x48\\x00", "\\x4", "\\xg0", "/x41", "\\X41", "\\x41x"})
+  // A lone NUL, or NUL and scan code 0, is no key the PC's keyboard gives.
+  for (const char* bad : {"\\x41\\x42", "\\x00\\x48\\x00", "\\x4", "\\xg0", "/x41", "\\X41", "\\x41x", "\\x00",
+                          "\\x00\\x00"})
     EXPECT_EQ(key_string_for(bad), "") << bad;
 }
 
@@ -167,9 +162,12 @@ TEST(RecordingScript, TheMachineLineComesFirstAtTimeZeroWithAGoodTimeAndSpeed) {
       {"0 key q\n0 machine 08:30:00 1\n", "script 2: 'machine' goes only on the first line, at time 0"},
       {"0 machine 08:30:00 1\n0 machine 08:30:00 1\n", "script 2: 'machine' goes only on the first line, at time 0"},
       {"0.000000001 machine 08:30:00 1\n", "script 1: 'machine' goes only on the first line, at time 0"},
-      {"0 machine 08:30:00\n", "script 1: usage: SECONDS machine HH:MM:SS[.nnnnnnnnn] SPEED"},
-      {"0 machine 24:00:00 1\n", "script 1: '24:00:00' is not a time of day HH:MM:SS[.cc] or HH:MM:SS.nnnnnnnnn"},
-      {"0 machine 08:30:00.1234 1\n", "script 1: '08:30:00.1234' is not a time of day HH:MM:SS[.cc] or HH:MM:SS.nnnnnnnnn"},
+      {"0 machine 08:30:00\n", "script 1: usage: SECONDS machine HH:MM:SS[.fraction] SPEED"},
+      {"0 machine 08:30:00.1234 1\n", nullptr},
+      {"0 machine 24:00:00 1\n", "script 1: '24:00:00' is not a time of day HH:MM:SS[.fraction] (1 to 9 decimals)"},
+      {"0 machine 08:30:00. 1\n", "script 1: '08:30:00.' is not a time of day HH:MM:SS[.fraction] (1 to 9 decimals)"},
+      {"0 machine 08:30:00 0x1p-3\n", "script 1: the speed must be a factor from 0.01 to 1000, not '0x1p-3'"},
+      {"0 machine 08:30:00 \x1b[2J\n", "script 1: the speed must be a factor from 0.01 to 1000, not '\\x1b[2J'"},
       {"0 machine 08:30:00 0.001\n", "script 1: the speed must be a factor from 0.01 to 1000, not '0.001'"},
       {"0 machine 08:30:00 1e4\n", "script 1: the speed must be a factor from 0.01 to 1000, not '1e4'"},
       {"0 machine 08:30:00 nan\n", "script 1: the speed must be a factor from 0.01 to 1000, not 'nan'"},
@@ -189,13 +187,16 @@ TEST(RecordingScript, TheMachineLineComesFirstAtTimeZeroWithAGoodTimeAndSpeed) {
     }
   }
 
-  // Times of day to the nanosecond; the two-decimal form stays as it was.
+  // Times of day to the nanosecond, and any number of decimals from 1 to 9 between.
   Nanos t = 0;
   EXPECT_TRUE(parse_time_of_day("23:59:59.999999999", t));
   EXPECT_EQ(t, MachineTime::day - 1);
   EXPECT_TRUE(parse_time_of_day("00:00:00.000000001", t));
   EXPECT_EQ(t, 1);
-  for (const char* bad : {"12:00:00.1234567890", "12:00:00.12345678x", "12:00:00,123456789", "24:00:00.000000000"})
+  EXPECT_TRUE(parse_time_of_day("00:00:00.123", t));
+  EXPECT_EQ(t, 123'000'000);
+  for (const char* bad : {"12:00:00.1234567890", "12:00:00.12345678x", "12:00:00,123456789", "24:00:00.000000000",
+                          "12:00:00.", "12:00:00.-1", " 12:00:00"})
     EXPECT_FALSE(parse_time_of_day(bad, t)) << bad;
 }
 
@@ -233,14 +234,15 @@ TEST(RecordingScript, ACutLastLineOfARecordingIsLeftOutButAHandWrittenScriptIsRe
 // --- The recording file ---
 
 TEST(RecordingFile, IsWrittenAsItGoesAndEndsExactlyOnce) {
-  const fs::path dir = fresh_dir("file");
+  const testing::TempDir folder("record-file");
+  const fs::path& dir = folder.path();
   const std::string path = (dir / "r.txt").string();
   {
     // Ended by the window's closing: nothing more after its end line.
     FileRecorder rec;
     std::string error;
     ASSERT_TRUE(rec.open(path, &error)) << error;
-    rec.start(12 * 3600 * second, 2.0);
+    ASSERT_TRUE(rec.begin(12 * 3600 * second, 2.0, &error)) << error;
     ScriptEvent key(InputEvent::key_press("#"));
     key.at = 3 * second;
     rec.record(key);
@@ -263,15 +265,9 @@ TEST(RecordingFile, IsWrittenAsItGoesAndEndsExactlyOnce) {
     FileRecorder rec;
     std::string error;
     ASSERT_TRUE(rec.open(path, &error)) << error;
-    rec.start(0, 1.0);
+    ASSERT_TRUE(rec.begin(0, 1.0, &error)) << error;
     EXPECT_TRUE(rec.finish(6 * second, &error)) << error;
     EXPECT_EQ(read_file(path), "0.000000000 machine 00:00:00.000000000 1\n6.000000001 end\n");
-  }
-  {
-    FileRecorder rec;
-    std::string error;
-    EXPECT_FALSE(rec.open((dir / "missing" / "r.txt").string(), &error));
-    EXPECT_EQ(error, "cannot create the recording " + (dir / "missing" / "r.txt").string() + ": No such file or directory");
   }
   {
     // The browser's recording, in memory, ends alike.
@@ -285,15 +281,81 @@ TEST(RecordingFile, IsWrittenAsItGoesAndEndsExactlyOnce) {
     EXPECT_EQ(rec.text(),
               "0.000000000 machine 00:00:00.000000001 0.5\n0.000000002 button a down\n0.000000004 end\n");
   }
-  {
-    // A session that never started leaves no file.
+}
+
+// What a recording does to the file it is given: nothing, until its session begins.
+TEST(RecordingFile, ChangesNothingOfAFileThatIsThereUntilTheSessionBegins) {
+  const testing::TempDir folder("record-keep");
+  const fs::path precious = folder / "precious.txt";
+  const fs::path link = folder / "link.txt";
+  const fs::path fresh = folder / "fresh.txt";
+  struct Case {
+    const char* what;
+    fs::path path;
+    bool begins;         // the session begins (the window opened)
+    bool file_after;     // a file is at `path` afterwards
+    bool precious_kept;  // precious.txt still holds what it held
+  };
+  const Case cases[] = {
+      {"a new file, no session", fresh, false, false, true},
+      {"a new file, a session", fresh, true, true, true},
+      {"a file that is there, no session", precious, false, true, true},
+      {"a file that is there, a session", precious, true, true, false},
+      {"a link to a file that is there, no session", link, false, true, true},
+      {"a link to a file that is there, a session", link, true, true, false},
+  };
+  for (const Case& c : cases) {
+    fs::remove(fresh);
+    { std::ofstream(precious) << "twenty minutes of play\n"; }
+    fs::remove(link);
+    fs::create_symlink(precious, link);
     FileRecorder rec;
     std::string error;
-    ASSERT_TRUE(rec.open(path, &error)) << error;
-    rec.discard();
-    EXPECT_FALSE(fs::exists(path));
+    ASSERT_TRUE(rec.open(c.path.string(), &error)) << c.what << ": " << error;
+    if (c.begins) {
+      ASSERT_TRUE(rec.begin(0, 1.0, &error)) << c.what << ": " << error;
+      EXPECT_TRUE(rec.finish(second, &error)) << c.what << ": " << error;
+      EXPECT_EQ(read_file(c.path), "0.000000000 machine 00:00:00.000000000 1\n1.000000001 end\n") << c.what;
+    } else {
+      rec.discard();
+    }
+    EXPECT_EQ(fs::exists(c.path), c.file_after) << c.what;
+    EXPECT_EQ(read_file(precious) == "twenty minutes of play\n", c.precious_kept) << c.what;
   }
-  fs::remove_all(dir);
+}
+
+TEST(RecordingFile, AFileThatCannotTakeTheFirstLineIsToldWhenTheSessionBegins) {
+  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
+  FileRecorder rec;
+  std::string error;
+  ASSERT_TRUE(rec.open("/dev/full", &error)) << error;
+  EXPECT_FALSE(rec.begin(0, 1.0, &error));
+  EXPECT_EQ(error, "cannot write the recording /dev/full: No space left on device");
+  EXPECT_FALSE(rec.finish(second, &error));
+  EXPECT_EQ(error, "cannot write the recording /dev/full: No space left on device");
+}
+
+TEST(RecordingFile, WhatCannotBeOpenedIsToldAtOnce) {
+  const testing::TempDir folder("record-open");
+  fs::create_directory(folder / "a-folder");
+  ASSERT_EQ(::mkfifo((folder / "a-fifo").c_str(), 0600), 0);
+  struct Case {
+    std::string path;
+    std::string message;
+  };
+  const Case cases[] = {
+      {(folder / "missing" / "r.txt").string(), ": No such file or directory"},
+      {(folder / "a-folder").string(), ": Is a directory"},
+      // A FIFO nobody reads would block the program before the window opened.
+      {(folder / "a-fifo").string(), ": No such device or address"},
+  };
+  for (const Case& c : cases) {
+    FileRecorder rec;
+    std::string error;
+    EXPECT_FALSE(rec.open(c.path, &error)) << c.path;
+    EXPECT_EQ(error, "cannot create the recording " + c.path + c.message);
+  }
+  EXPECT_TRUE(fs::is_directory(folder / "a-folder"));
 }
 
 // --- The command line ---
@@ -339,7 +401,8 @@ TEST(RecordingCommandLine, AReplayRunsOnTheRecordedMachineAndRefusesAnotherOne) 
 }
 
 TEST(RecordingCommandLine, ARecordingThatCannotBeMadeIsToldBeforeAnyWindow) {
-  const fs::path dir = fresh_dir("cli");
+  const testing::TempDir folder("record-cli");
+  const fs::path& dir = folder.path();
   ProgramRun r;
 #if QOLT_HAVE_SDL
   r = run_program_in(dir, "--record no-such-folder/session.txt");
@@ -348,19 +411,41 @@ TEST(RecordingCommandLine, ARecordingThatCannotBeMadeIsToldBeforeAnyWindow) {
 #endif
   r = run_program_in(dir, "--headless --script s.txt --record session.txt");
   EXPECT_EQ(r.status, 2);
-  EXPECT_EQ(r.err.find("qolt: --record goes with the window"), 0u) << r.err;
+  EXPECT_EQ(r.err.find("qolt: --record excludes --headless\n"), 0u) << r.err;
   r = run_program_in(dir, "--record");
   EXPECT_EQ(r.status, 2);
-  EXPECT_EQ(r.err.find("qolt: --record needs a file\n"), 0u) << r.err;
+  EXPECT_EQ(r.err.find("qolt: --record: 1 required FILE missing\n"), 0u) << r.err;
 #if QOLT_HAVE_SDL
-  // No window, no session: the recording is not left behind.
-  r = run_program_in(dir, "--record session.txt");
-  EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err.find("qolt: cannot open a window ("), 0u) << r.err;
+  // No window, no session: the recording is not left behind, and a file that was there, or
+  // that a link leads to, keeps what it held.
+  { std::ofstream(dir / "precious.txt") << "a recording of an hour\n"; }
+  fs::create_symlink(dir / "precious.txt", dir / "link.txt");
+  for (const char* name : {"session.txt", "precious.txt", "link.txt"}) {
+    r = run_program_in(dir, std::string("--record ") + name);
+    EXPECT_EQ(r.status, 1) << name;
+    EXPECT_EQ(r.err.find("qolt: cannot open a window ("), 0u) << r.err;
+  }
   EXPECT_FALSE(fs::exists(dir / "session.txt"));
+  EXPECT_EQ(read_file(dir / "precious.txt"), "a recording of an hour\n");
+  EXPECT_TRUE(fs::is_symlink(dir / "link.txt"));
 #endif
-  fs::remove_all(dir);
 }
+
+#if QOLT_HAVE_SDL
+TEST(RecordingCommandLine, ARecordingThatFailsAtItsFirstLineEndsTheSessionAtOnce) {
+  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
+  const testing::TempDir folder("record-full");
+  // A window that opens (SDL's dummy drivers) and a session that would never end by itself:
+  // only the failed first line ends it, at once.
+  const std::string cmd = "cd '" + folder.path().string() +
+                          "' && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout 60 '" + std::string(QOLT_BINARY) +
+                          "' --record /dev/full > /dev/null 2> stderr.txt";
+  const int rc = std::system(cmd.c_str());
+  ASSERT_TRUE(WIFEXITED(rc));
+  EXPECT_EQ(WEXITSTATUS(rc), 2);
+  EXPECT_EQ(read_file(folder / "stderr.txt"), "qolt: cannot write the recording /dev/full: No space left on device\n");
+}
+#endif
 
 // --- A session in the window, replayed headless ---
 
@@ -435,7 +520,8 @@ class SessionDriver final : public Host {
 TEST(RecordReplay, ASessionInTheWindowReplaysHeadlessBitForBit) {
   setenv("SDL_VIDEODRIVER", "dummy", 1);
   setenv("SDL_AUDIODRIVER", "dummy", 1);
-  const fs::path dir = fresh_dir("session");
+  const testing::TempDir folder("record-session");
+  const fs::path& dir = folder.path();
   const std::string recording = (dir / "session.txt").string();
 
   FileRecorder recorder;
@@ -513,7 +599,7 @@ TEST(RecordReplay, ASessionInTheWindowReplaysHeadlessBitForBit) {
   PcConfig config;
   config.start_time_of_day = MachineTime::day - 1 * second - 12'345'679;
   config.speed = 1.3;
-  recorder.start(config.start_time_of_day, config.speed);
+  ASSERT_TRUE(recorder.begin(config.start_time_of_day, config.speed, &error)) << error;
   Pc pc(driver, config);
   Game game(pc);
   driver.set_game(&game);
@@ -574,7 +660,6 @@ TEST(RecordReplay, ASessionInTheWindowReplaysHeadlessBitForBit) {
   EXPECT_GT(part_trace.size(), 0u);
   EXPECT_LT(part_trace.size(), driver.trace.size());
   EXPECT_EQ(driver.trace.compare(0, part_trace.size(), part_trace), 0) << "the cut replay went otherwise";
-  fs::remove_all(dir);
 }
 
 #endif

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "support/temp_dir.hpp"
+
 namespace qolt {
 namespace {
 
@@ -95,7 +97,8 @@ TEST(RenderSamples, TonesThatCannotBeSampledAreSilent) {
 }
 
 TEST(WriteWav, WritesA16BitMonoPcmFile) {
-  const std::string path = ::testing::TempDir() + "qolt_wav_writer_test.wav";
+  const testing::TempDir folder("wav-writer");
+  const std::string path = (folder / "sound.wav").string();
   const std::vector<SoundEntry> entries = {{second / 10, second / 5, a_440}};
   const Nanos run = second / 2;
   std::string error;
@@ -121,7 +124,6 @@ TEST(WriteWav, WritesA16BitMonoPcmFile) {
   for (std::size_t i = 0; i < samples.size(); ++i) {
     ASSERT_EQ(static_cast<std::int16_t>(read_u16(bytes, 44 + 2 * i)), samples[i]) << i;
   }
-  std::remove(path.c_str());
 }
 
 TEST(WriteWav, ReportsAFileThatCannotBeCreated) {

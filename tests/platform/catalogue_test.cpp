@@ -31,6 +31,7 @@
 #include "platform/machine_time.hpp"
 #include "platform/screen.hpp"
 #include "platform/sprite.hpp"
+#include "support/temp_dir.hpp"
 
 namespace qolt {
 namespace {
@@ -494,7 +495,8 @@ bool read_indexed_png(const std::string& path, IndexedPng& out) {
 }
 
 TEST(CatalogueDump, WritesEachPictureAsAnIndexedPngWithTheDefaultPalette) {
-  const std::string dir = ::testing::TempDir() + "qolt_sprites_dump/nested";
+  const testing::TempDir folder("sprites-dump");
+  const std::string dir = (folder / "nested").string();
   std::string error;
   ASSERT_TRUE(dump_sprites(dir, &error)) << error;
   for (int i = 0; i < sprite_count; ++i) {
@@ -520,7 +522,8 @@ TEST(CatalogueDump, WritesEachPictureAsAnIndexedPngWithTheDefaultPalette) {
 }
 
 TEST(CatalogueDump, ReportsADirectoryThatCannotBeMade) {
-  const std::string blocker = ::testing::TempDir() + "qolt_sprites_not_a_dir";
+  const testing::TempDir folder("sprites-blocked");
+  const std::string blocker = (folder / "not_a_dir").string();
   std::ofstream(blocker) << "x";
   std::string error;
   EXPECT_FALSE(dump_sprites(blocker + "/sub", &error));

@@ -176,6 +176,38 @@ TEST_F(Speaker, EntriesBeforeARefusedCommandStillSound) {
   EXPECT_EQ(music.state().octave, 3);
 }
 
+// try_play is play without the exception: the same entries, sounds, machine time and state,
+// and false where play throws.
+TEST(TryPlay, RefusesWhereAndAsPlayDoesWithoutThrowing) {
+  const char* const tunes[] = {"L4O2AO3CO9D", "MBT255L64CDEFGAB>C<P64..N85", "MSC4#D-E.F..G...O7",
+                               "T00200C", "C65", "MLN0N1N84", tune_1, tune_2, "MFCDE X", ""};
+  for (const char* tune : tunes) {
+    MachineTime time_a{0, 1.0}, time_b{0, 1.0};
+    RecordingHost host_a{time_a}, host_b{time_b};
+    MusicPlayer a, b;
+    bool threw = false;
+    try {
+      a.play(tune, time_a, host_a);
+    } catch (const IllegalFunctionCall&) {
+      threw = true;
+    }
+    EXPECT_EQ(b.try_play(tune, time_b, host_b), !threw) << tune;
+    EXPECT_EQ(a.last_entries(), b.last_entries()) << tune;
+    EXPECT_EQ(time_a.now(), time_b.now()) << tune;
+    ASSERT_EQ(host_a.sounds.size(), host_b.sounds.size()) << tune;
+    for (std::size_t i = 0; i < host_a.sounds.size(); ++i) {
+      EXPECT_EQ(host_a.sounds[i].start, host_b.sounds[i].start) << tune;
+      EXPECT_EQ(host_a.sounds[i].duration, host_b.sounds[i].duration) << tune;
+      EXPECT_EQ(host_a.sounds[i].frequency, host_b.sounds[i].frequency) << tune;
+    }
+    EXPECT_EQ(a.state().octave, b.state().octave) << tune;
+    EXPECT_EQ(a.state().tempo, b.state().tempo) << tune;
+    EXPECT_EQ(a.state().length, b.state().length) << tune;
+    EXPECT_EQ(a.state().foreground, b.state().foreground) << tune;
+    EXPECT_EQ(a.state().articulation, b.state().articulation) << tune;
+  }
+}
+
 TEST_F(Speaker, StateStartsAtDefaultsAndCarriesOver) {
   EXPECT_EQ(music.state().tempo, 120);
   EXPECT_EQ(music.state().length, 4);

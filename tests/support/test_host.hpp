@@ -14,6 +14,7 @@
 
 #include "game/game.hpp"
 #include "platform/pc.hpp"
+#include "support/temp_dir.hpp"
 
 namespace qolt::testing {
 
@@ -45,8 +46,10 @@ inline std::string read_file(const std::filesystem::path& p) {
 }
 
 // Runs `qolt --headless` on a script in a fresh folder; the script's file names are relative to
-// that folder.
+// that folder, which goes when the run does.
 struct HeadlessRun {
+  explicit HeadlessRun(TempDir f) : folder(std::move(f)), dir(folder.path()) {}
+  TempDir folder;
   std::filesystem::path dir;
   int status = -1;
   std::string err;
@@ -61,12 +64,7 @@ struct HeadlessRun {
 
 inline HeadlessRun run_headless(const std::string& script, const std::string& extra_args = "",
                                 const std::string& name = "run") {
-  HeadlessRun r;
-  static int counter = 0;  // test-process only: distinct folders for the runs of one test binary
-  r.dir = std::filesystem::temp_directory_path() /
-          ("qolt-test-" + std::to_string(::getpid()) + "-" + name + "-" + std::to_string(counter++));
-  std::filesystem::remove_all(r.dir);
-  std::filesystem::create_directories(r.dir);
+  HeadlessRun r{TempDir("test-" + name)};
   { std::ofstream(r.dir / "script.txt") << script; }
   const std::string cmd = "cd '" + r.dir.string() + "' && '" + std::string(QOLT_BINARY) +
                           "' --headless --script script.txt " + extra_args + " 2> stderr.txt";

@@ -6,7 +6,7 @@
 // Closes with "N passed, N failed" and exits non-zero when anything failed.
 import fs from 'node:fs';
 import path from 'node:path';
-import { launch, readPng, runHeadless, serve } from './harness.mjs';
+import { launch, readPng, runHeadless, serve, webDir } from './harness.mjs';
 
 const W = 320, H = 200;
 
@@ -171,6 +171,13 @@ try {
   const page = await context.newPage();
   const errors = [];
   watchPage(page, errors);
+
+  await test('the page\'s folder holds the page\'s own files and no build files', async () => {
+    // What `tools/web.sh serve` serves: nothing with the build's paths in it.
+    const names = fs.readdirSync(webDir).sort();
+    check(JSON.stringify(names) === JSON.stringify(['index.html', 'qolt_web.js', 'qolt_web.wasm']),
+          `${webDir} holds ${names.join(', ')}`);
+  });
 
   await test('the page loads and shows its first frame', async () => {
     await page.goto(url);
@@ -628,13 +635,16 @@ try {
 
     const t = /"t":([0-9.]+)/.exec(seen.state)[1];
     const dir = runHeadless(`${saved}${t} screenshot shot.png\n${t} state state.json\n${t} end\n`);
-    const replayed = readPng(path.join(dir, 'shot.png'));
-    check(fs.readFileSync(path.join(dir, 'state.json'), 'utf8') === seen.state + '\n', 'the replayed state differs');
-    const why = compareIndices({ width: W, height: H, pixels: seen.pixels }, replayed);
-    check(!why, `the replayed screen differs: ${why}`);
-    const level8 = (v) => (v << 2) | (v >> 4);
-    check(seen.palette.every((v, i) => level8(v) === replayed.palette[i]), 'the replayed palette differs');
-    fs.rmSync(dir, { recursive: true, force: true });
+    try {
+      const replayed = readPng(path.join(dir, 'shot.png'));
+      check(fs.readFileSync(path.join(dir, 'state.json'), 'utf8') === seen.state + '\n', 'the replayed state differs');
+      const why = compareIndices({ width: W, height: H, pixels: seen.pixels }, replayed);
+      check(!why, `the replayed screen differs: ${why}`);
+      const level8 = (v) => (v << 2) | (v >> 4);
+      check(seen.palette.every((v, i) => level8(v) === replayed.palette[i]), 'the replayed palette differs');
+    } finally {
+      fs.rmSync(dir, { recursive: true, force: true });
+    }
     await ctx.close();
   });
 

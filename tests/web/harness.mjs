@@ -10,7 +10,7 @@ import { chromium } from 'playwright-core';
 
 const here = path.dirname(new URL(import.meta.url).pathname);
 export const repo = path.resolve(here, '../..');
-export const webDir = path.resolve(process.env.QOLT_WEB_DIR || path.join(repo, 'build/web'));
+export const webDir = path.resolve(process.env.QOLT_WEB_DIR || path.join(repo, 'build/web/page'));
 export const nativeBinary = path.resolve(process.env.QOLT_NATIVE || path.join(repo, 'build/default/qolt'));
 
 const types = {
@@ -59,8 +59,13 @@ export async function launch() {
 export function runHeadless(script) {
   if (!fs.existsSync(nativeBinary)) throw new Error(`no native build at ${nativeBinary} (set QOLT_NATIVE)`);
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'qolt-web-ref-'));
-  fs.writeFileSync(path.join(dir, 'script.txt'), script);
-  execFileSync(nativeBinary, ['--headless', '--script', 'script.txt'], { cwd: dir, stdio: 'pipe' });
+  try {
+    fs.writeFileSync(path.join(dir, 'script.txt'), script);
+    execFileSync(nativeBinary, ['--headless', '--script', 'script.txt'], { cwd: dir, stdio: 'pipe' });
+  } catch (e) {
+    fs.rmSync(dir, { recursive: true, force: true });
+    throw e;
+  }
   return dir;
 }
 

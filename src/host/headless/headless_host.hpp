@@ -1,6 +1,7 @@
 #pragma once
 // The host for tests and automation: machine time is virtual time, input comes from a script,
 // the screen lives in memory, and screenshots, states, traces and sound go to files.
+#include <csignal>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -16,7 +17,15 @@ struct HeadlessOptions {
   std::vector<ScriptEvent> events;
   std::string trace_path;  // empty: no trace
   std::string audio_path;  // empty: no sound file
+  // Set (by a signal handler) to the signal that asks the run to stop, or null: the run then
+  // stops at the next world update, or within a tenth of a virtual second where the game makes
+  // none, with every output whole, and ends with status 128 + the signal.
+  const volatile std::sig_atomic_t* stop_request = nullptr;
+  // Shows the run's progress on one line of stderr (a terminal) once it has taken 2 s.
+  bool show_progress = false;
 };
+
+class ProgressLine;
 
 class HeadlessHost : public Host {
  public:
@@ -27,18 +36,23 @@ class HeadlessHost : public Host {
   void set_state_writer(std::function<std::string(bool with_text)> writer) { state_ = std::move(writer); }
   // Opens the trace file; false with a message if it cannot be created.
   bool open_outputs(std::string* error);
-  // Writes what is written at the end of a run (the sound file). Returns false with a message.
+  // Writes what is written at the end of a run (the sound file) and closes the trace. Returns
+  // false with a message.
   bool finish(Nanos run_length, std::string* error);
 
   Nanos sync(Pc& pc, Nanos now) override;
   void sound(const SoundEntry& entry) override { sound_.push_back(entry); }
   void trace_point(Pc& pc) override;
 
-  // An output that could not be written during the run (the run goes on; main reports it).
+  // An output that could not be written during the run: the run stops there with status 2,
+  // and main reports it.
   const std::string& output_error() const { return output_error_; }
 
  private:
   void carry_out(Pc& pc, const ScriptEvent& ev);
+  // Stops the run when a signal asked for it, and keeps the progress line up to date.
+  void check_in(Nanos now);
+  [[noreturn]] void output_failed(const std::string& error);
 
   HeadlessOptions options_;
   std::size_t next_ = 0;
@@ -46,6 +60,7 @@ class HeadlessHost : public Host {
   std::FILE* trace_ = nullptr;
   std::vector<SoundEntry> sound_;
   std::string output_error_;
+  std::unique_ptr<ProgressLine> progress_;
 };
 
 }  // namespace qolt

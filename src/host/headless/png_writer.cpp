@@ -2,33 +2,56 @@
 
 #include <png.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <memory>
 
 #include "host/picture.hpp"
+#include "host/script_words.hpp"
 
 namespace qolt {
 
+namespace {
+
+// Closes the file when it goes out of scope; close() closes it earlier and says how it went.
+struct File {
+  std::FILE* f;
+  ~File() {
+    if (f) std::fclose(f);
+  }
+  bool close() {
+    const bool ok = std::fclose(f) == 0;
+    f = nullptr;
+    return ok;
+  }
+};
+
+}  // namespace
+
 bool write_indexed_png(const std::string& path, const IndexedImage& image, std::string* error) {
-  std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "wb"), &std::fclose);
-  if (!file) {
-    if (error) *error = "cannot create " + path + ": " + std::strerror(errno);
+  const std::string name = printable_name(path);
+  File file{std::fopen(path.c_str(), "wb")};
+  if (!file.f) {
+    if (error) *error = "cannot create " + name + ": " + std::strerror(errno);
     return false;
   }
+  auto write_failed = [&] {
+    if (error) *error = "cannot write " + name + ": " + std::strerror(errno != 0 ? errno : EIO);
+    return false;
+  };
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
   if (!png || !info) {
     png_destroy_write_struct(&png, &info);
-    if (error) *error = "out of memory writing " + path;
+    if (error) *error = "out of memory writing " + name;
     return false;
   }
+  errno = 0;
   if (setjmp(png_jmpbuf(png))) {
     png_destroy_write_struct(&png, &info);
-    if (error) *error = "cannot write " + path;
-    return false;
+    return write_failed();
   }
-  png_init_io(png, file.get());
+  png_init_io(png, file.f);
   png_set_IHDR(png, info, static_cast<png_uint_32>(image.width), static_cast<png_uint_32>(image.height), 8,
                PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_color colours[256];
@@ -43,10 +66,8 @@ bool write_indexed_png(const std::string& path, const IndexedImage& image, std::
   }
   png_write_end(png, info);
   png_destroy_write_struct(&png, &info);
-  if (std::fflush(file.get()) != 0) {
-    if (error) *error = "cannot write " + path;
-    return false;
-  }
+  // The last bytes reach the file only at the flush and the close.
+  if (std::fflush(file.f) != 0 || std::ferror(file.f) || !file.close()) return write_failed();
   return true;
 }
 

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <sstream>
+#include <string_view>
 
 #include "platform/machine_time.hpp"
 
@@ -46,6 +46,77 @@ bool parse_seconds(const std::string& word, Nanos& out) {
   return true;
 }
 
+// The blanks between words (what a line may hold besides its words).
+bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == '\r'; }
+
+// Reads the words of one line. A '#' at the start of the line or after a blank starts a
+// comment; inside a word it is part of the word. A file name may be written in double quotes
+// (then it may hold blanks and '#'), with \" for a quote and \\ for a backslash.
+class LineWords {
+ public:
+  explicit LineWords(std::string_view line) : line_(line) {}
+
+  // False at the end of the line or at a comment.
+  bool more() {
+    while (i_ < line_.size() && is_blank(line_[i_])) ++i_;
+    return i_ < line_.size() && line_[i_] != '#';
+  }
+  // The next plain word (call after more()).
+  std::string word() {
+    const std::size_t from = i_;
+    while (i_ < line_.size() && !is_blank(line_[i_])) ++i_;
+    return std::string(line_.substr(from, i_ - from));
+  }
+  // The next word as a file name: quoted, or else plain. False with what is wrong.
+  bool file_name(std::string& name, std::string& what) {
+    if (line_[i_] != '"') {
+      name = word();
+    } else {
+      name.clear();
+      for (++i_;; ++i_) {
+        if (i_ >= line_.size()) {
+          what = "the quoted file name has no closing quote";
+          return false;
+        }
+        const char c = line_[i_];
+        if (c == '"') break;
+        if (c == '\\') {
+          if (i_ + 1 >= line_.size() || (line_[i_ + 1] != '"' && line_[i_ + 1] != '\\')) {
+            what = "in a quoted file name a backslash goes only before \\ or \"";
+            return false;
+          }
+          ++i_;
+        }
+        name += line_[i_];
+      }
+      ++i_;
+      if (i_ < line_.size() && !is_blank(line_[i_])) {
+        what = "a blank must follow the closing quote of a file name";
+        return false;
+      }
+      if (name.empty()) {
+        what = "the file name is empty";
+        return false;
+      }
+    }
+    for (char c : name) {
+      if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) {
+        what = "the file name " + quoted_word(name) + " holds a control character";
+        return false;
+      }
+    }
+    if (name.size() > max_file_name_bytes) {
+      what = "the file name is longer than " + std::to_string(max_file_name_bytes) + " bytes";
+      return false;
+    }
+    return true;
+  }
+
+ private:
+  std::string_view line_;
+  std::size_t i_ = 0;
+};
+
 bool parse_int(const std::string& word, int lo, int hi, int& out) {
   if (word.empty() || word.size() > 6) return false;
   for (char c : word) {
@@ -60,29 +131,27 @@ bool parse_int(const std::string& word, int lo, int hi, int& out) {
 }  // namespace
 
 bool parse_time_of_day(const std::string& text, Nanos& out) {
-  int h = 0, m = 0, s = 0, cs = 0;
-  if (text.size() == 18) {
-    // To the nanosecond, as a recording keeps the start.
-    Nanos day_part = 0;
-    if (!parse_time_of_day(text.substr(0, 8), day_part) || text[8] != '.') return false;
-    Nanos ns = 0;
-    for (std::size_t i = 9; i < 18; ++i) {
-      if (!std::isdigit(static_cast<unsigned char>(text[i]))) return false;
-      ns = ns * 10 + (text[i] - '0');
-    }
-    out = day_part + ns;
-    return true;
-  }
-  if (text.size() != 8 && text.size() != 11) return false;
+  if (text.size() < 8 || text.size() == 9 || text.size() > 18) return false;
   auto two = [&](std::size_t at, int& v, int hi) {
     if (!std::isdigit(static_cast<unsigned char>(text[at])) || !std::isdigit(static_cast<unsigned char>(text[at + 1])))
       return false;
     v = (text[at] - '0') * 10 + (text[at + 1] - '0');
     return v <= hi;
   };
+  int h = 0, m = 0, s = 0;
   if (!two(0, h, 23) || text[2] != ':' || !two(3, m, 59) || text[5] != ':' || !two(6, s, 59)) return false;
-  if (text.size() == 11 && (text[8] != '.' || !two(9, cs, 99))) return false;
-  out = ((static_cast<Nanos>(h) * 60 + m) * 60 + s) * MachineTime::second + static_cast<Nanos>(cs) * 10'000'000;
+  // A fraction of a second of 1 to 9 decimals: tenths, hundredths... nanoseconds.
+  Nanos fraction = 0;
+  if (text.size() > 8) {
+    if (text[8] != '.') return false;
+    Nanos scale = MachineTime::second;
+    for (std::size_t i = 9; i < text.size(); ++i) {
+      if (!std::isdigit(static_cast<unsigned char>(text[i]))) return false;
+      scale /= 10;
+      fraction += (text[i] - '0') * scale;
+    }
+  }
+  out = ((static_cast<Nanos>(h) * 60 + m) * 60 + s) * MachineTime::second + fraction;
   return true;
 }
 
@@ -91,29 +160,39 @@ bool parse_script(const std::string& text, std::vector<ScriptEvent>& events, Scr
   Nanos last = 0;
   bool recording = false;
   const std::size_t first_event = events.size();
+  // Kept from line to line, so that reading a line allocates nothing for its words.
+  std::vector<std::string> w;
+  std::string file;
   for (std::size_t pos = 0; pos < text.size();) {
     const std::size_t newline = text.find('\n', pos);
     const bool complete = newline != std::string::npos;
-    std::string raw = text.substr(pos, complete ? newline - pos : std::string::npos);
+    std::string_view raw = std::string_view(text).substr(pos, complete ? newline - pos : std::string_view::npos);
     pos = complete ? newline + 1 : text.size();
     ++line_no;
     // A recording cut off in the middle of its last line: that line may read as something
     // else (a shorter time, a smaller reading), so it is left out whatever it says.
     if (!complete && recording) break;
-    if (!raw.empty() && raw.back() == '\r') raw.pop_back();
-    if (auto hash = raw.find('#'); hash != std::string::npos) raw.erase(hash);
-    std::istringstream words(raw);
-    std::vector<std::string> w;
-    for (std::string word; words >> word;) w.push_back(word);
-    if (w.empty()) continue;
+    if (!raw.empty() && raw.back() == '\r') raw.remove_suffix(1);
     auto fail = [&](const std::string& what) {
       error = ScriptError{line_no, what};
       return false;
     };
+    // The time and the command; the rest depends on the command.
+    LineWords words(raw);
+    w.clear();
+    for (int i = 0; i < 2 && words.more(); ++i) w.push_back(words.word());
+    if (w.empty()) continue;
+    const bool names_a_file = w.size() == 2 && (w[1] == "screenshot" || w[1] == "state");
+    if (names_a_file && words.more()) {
+      std::string what;
+      if (!words.file_name(file, what)) return fail(what);
+      w.push_back(file);
+    }
+    while (words.more()) w.push_back(words.word());
     ScriptEvent ev;
     ev.line = line_no;
-    if (!parse_seconds(w[0], ev.at)) return fail("'" + w[0] + "' is not a time in seconds");
-    if (ev.at < last) return fail("time " + w[0] + " goes backwards");
+    if (!parse_seconds(w[0], ev.at)) return fail(quoted_word(w[0]) + " is not a time in seconds");
+    if (ev.at < last) return fail("time " + (w[0].size() <= 32 ? w[0] : w[0].substr(0, 32) + "...") + " goes backwards");
     if (w.size() < 2) return fail("a command must follow the time");
     const std::string& cmd = w[1];
     const std::size_t args = w.size() - 2;
@@ -128,7 +207,7 @@ bool parse_script(const std::string& text, std::vector<ScriptEvent>& events, Scr
       if (!want_args(1, "key K")) return false;
       ev.kind = ScriptEvent::Kind::key;
       ev.key = key_string_for(w[2]);
-      if (ev.key.empty()) return fail("unknown key '" + w[2] + "'");
+      if (ev.key.empty()) return fail("unknown key " + quoted_word(w[2]));
     } else if (cmd == "joystick") {
       if (!want_args(2, "joystick X Y")) return false;
       ev.kind = ScriptEvent::Kind::joystick;
@@ -139,10 +218,10 @@ bool parse_script(const std::string& text, std::vector<ScriptEvent>& events, Scr
       ev.kind = ScriptEvent::Kind::button;
       if (w[2] == "a") ev.button = 0;
       else if (w[2] == "b") ev.button = 1;
-      else return fail("unknown button '" + w[2] + "' (a or b)");
+      else return fail("unknown button " + quoted_word(w[2]) + " (a or b)");
       if (w[3] == "down") ev.down = true;
       else if (w[3] == "up") ev.down = false;
-      else return fail("a button goes 'down' or 'up', not '" + w[3] + "'");
+      else return fail("a button goes 'down' or 'up', not " + quoted_word(w[3]));
     } else if (cmd == "screenshot" || cmd == "state") {
       if (!want_args(1, (cmd + " FILE").c_str())) return false;
       ev.command = cmd == "screenshot" ? ScriptEvent::Command::screenshot : ScriptEvent::Command::state;
@@ -151,15 +230,16 @@ bool parse_script(const std::string& text, std::vector<ScriptEvent>& events, Scr
       if (!want_args(0, "end")) return false;
       ev.kind = ScriptEvent::Kind::end;
     } else if (cmd == "machine") {
-      if (!want_args(2, "machine HH:MM:SS[.nnnnnnnnn] SPEED")) return false;
+      if (!want_args(2, "machine HH:MM:SS[.fraction] SPEED")) return false;
       if (events.size() != first_event || ev.at != 0) return fail("'machine' goes only on the first line, at time 0");
       ev.command = ScriptEvent::Command::machine;
       if (!parse_time_of_day(w[2], ev.start_time_of_day))
-        return fail("'" + w[2] + "' is not a time of day HH:MM:SS[.cc] or HH:MM:SS.nnnnnnnnn");
-      if (!parse_speed(w[3], ev.speed)) return fail("the speed must be a factor from " + speed_range_text() + ", not '" + w[3] + "'");
+        return fail(quoted_word(w[2]) + " is not a time of day HH:MM:SS[.fraction] (1 to 9 decimals)");
+      if (!parse_speed(w[3], ev.speed))
+        return fail("the speed must be a factor from " + speed_range_text() + ", not " + quoted_word(w[3]));
       recording = true;
     } else {
-      return fail("unknown command '" + cmd + "'");
+      return fail("unknown command " + quoted_word(cmd));
     }
     last = ev.at;
     events.push_back(std::move(ev));
@@ -172,9 +252,9 @@ std::string format_script_line(const ScriptEvent& ev) {
     case ScriptEvent::Command::input:
       return input_line(ev);
     case ScriptEvent::Command::screenshot:
-      return seconds_text(ev.at) + " screenshot " + ev.file + "\n";
+      return seconds_text(ev.at) + " screenshot " + file_word_for(ev.file) + "\n";
     case ScriptEvent::Command::state:
-      return seconds_text(ev.at) + " state " + ev.file + "\n";
+      return seconds_text(ev.at) + " state " + file_word_for(ev.file) + "\n";
     case ScriptEvent::Command::machine:
       return machine_line(ev.start_time_of_day, ev.speed);
   }

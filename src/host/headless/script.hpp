@@ -31,14 +31,23 @@ struct ScriptError {
   std::string message() const { return "script " + std::to_string(line) + ": " + what; }
 };
 
+// The longest file name a `screenshot` or `state` line may give.
+constexpr std::size_t max_file_name_bytes = 4096;
+// The largest script the runner reads (a recording of five minutes' play is about 50 KB).
+constexpr std::size_t max_script_bytes = 64u << 20;
+
+// Reads the script file at `path` whole: a regular file (or a link to one) of at most
+// max_script_bytes, checked before it is read. False with a message naming the file.
+bool read_script_file(const std::string& path, std::string& text, std::string* error);
+
 // Reads a whole script. On the first malformed line returns false and fills `error`.
 // A script whose first event is `machine` is a recording: its last line, when it does not end
 // with a newline, was cut off while it was written and is left out (a hand-written script has
 // every line read, so its mistakes are still reported).
 bool parse_script(const std::string& text, std::vector<ScriptEvent>& events, ScriptError& error);
 
-// Parses "HH:MM:SS", "HH:MM:SS.cc" (hundredths) or "HH:MM:SS.nnnnnnnnn" (nanoseconds) into a
-// time of day; false if malformed or out of range.
+// Parses "HH:MM:SS" or "HH:MM:SS.f" with a fraction of 1 to 9 decimals (".5" tenths, ".25"
+// hundredths, ".000000001" nanoseconds) into a time of day; false if malformed or out of range.
 bool parse_time_of_day(const std::string& text, Nanos& out);
 
 // The script line of an event, newline included, that parse_script reads back as the same event

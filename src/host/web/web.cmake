@@ -1,5 +1,7 @@
 # The browser build: the emulated PC and the game with the page host of src/host/web/, compiled
-# by emscripten into qolt_web.js and qolt_web.wasm beside index.html in the build folder.
+# by emscripten into qolt_web.js and qolt_web.wasm beside index.html in the folder page/ of the
+# build folder: the page's own files and nothing else, so that serving that folder shows no
+# build files (CMakeCache.txt, compile_commands.json, with the machine's paths).
 # Included from the top CMakeLists.txt when the toolchain is emscripten (preset "web").
 #
 # The game's transfers, its program end and its error stop are exceptions, and every wait and
@@ -27,10 +29,12 @@ target_link_options(qolt_web PRIVATE
   -sALLOW_MEMORY_GROWTH=1
   -sEXIT_RUNTIME=0
   "SHELL:--pre-js ${QOLT_WEB_DIR}/web_glue.js")
-set_target_properties(qolt_web PROPERTIES SUFFIX ".js" LINK_DEPENDS ${QOLT_WEB_DIR}/web_glue.js)
+set(QOLT_WEB_PAGE_DIR ${CMAKE_CURRENT_BINARY_DIR}/page)
+set_target_properties(qolt_web PROPERTIES SUFFIX ".js" LINK_DEPENDS ${QOLT_WEB_DIR}/web_glue.js
+  RUNTIME_OUTPUT_DIRECTORY ${QOLT_WEB_PAGE_DIR})
 
 # The page itself goes beside the program.
-set(QOLT_WEB_PAGE ${CMAKE_CURRENT_BINARY_DIR}/index.html)
+set(QOLT_WEB_PAGE ${QOLT_WEB_PAGE_DIR}/index.html)
 add_custom_command(OUTPUT ${QOLT_WEB_PAGE}
   COMMAND ${CMAKE_COMMAND} -E copy ${QOLT_WEB_DIR}/index.html ${QOLT_WEB_PAGE}
   DEPENDS ${QOLT_WEB_DIR}/index.html

@@ -1,0 +1,154 @@
+// How the program takes what a careless or hostile user gives it: files it cannot read or
+// write, options that conflict, outputs that would overwrite the script or each other. Each
+// is refused with status 2 and a message naming the file or the option, and nothing of the
+// user's is changed.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "support/temp_dir.hpp"
+#include "support/test_host.hpp"
+
+namespace qolt {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::read_file;
+
+struct Outcome {
+  int status = -1;
+  std::string err;
+};
+
+// Runs the real program in `dir` with `args` (as a shell would split them), with no display.
+Outcome run_in(const fs::path& dir, const std::string& args) {
+  const std::string cmd = "cd '" + dir.string() + "' && SDL_VIDEODRIVER=no-such-display '" + std::string(QOLT_BINARY) +
+                          "' " + args + " > /dev/null 2> stderr.txt";
+  const int rc = std::system(cmd.c_str());
+  Outcome o;
+  o.status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+  o.err = read_file(dir / "stderr.txt");
+  return o;
+}
+
+// Into play, so that the trace and the sound have something in them.
+const char* const play_script = "0 joystick 75 75\n4.5 key space\n9 end\n";
+
+class RunnerFailures : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    { std::ofstream(folder_ / "script.txt") << play_script; }
+    fs::create_directory(folder_ / "a-folder");
+    fs::create_symlink("script.txt", folder_ / "link.txt");
+    ASSERT_EQ(::mkfifo((folder_ / "a-fifo").c_str(), 0600), 0);
+    // Just past the bound, without taking the disk space (a sparse file).
+    { std::ofstream(folder_ / "huge.txt"); }
+    fs::resize_file(folder_ / "huge.txt", (64u << 20) + 1);
+  }
+
+  testing::TempDir folder_{"runner-failures"};
+};
+
+TEST_F(RunnerFailures, EachIsRefusedWithStatus2AndAMessageAndTheScriptIsKept) {
+  struct Case {
+    const char* args;
+    const char* script;  // written to s.txt first when given
+    const char* message;  // what stderr starts with
+  };
+  const Case cases[] = {
+      // Outputs that cannot be written, told after their last write and close.
+      {"--headless --script s.txt", "1 state /dev/full\n", "qolt: cannot write /dev/full: No space left on device\n"},
+      {"--headless --script s.txt", "1 screenshot /dev/full\n", "qolt: cannot write /dev/full: No space left on device\n"},
+      {"--headless --script script.txt --trace /dev/full", nullptr, "qolt: cannot write /dev/full"},
+      {"--headless --script script.txt --audio /dev/full", nullptr, "qolt: cannot write /dev/full: No space left on device\n"},
+      {"--headless --script s.txt", "1 state a-folder\n", "qolt: cannot create a-folder: Is a directory\n"},
+      // Scripts that are no regular file, or too large, refused before a byte is read.
+      {"--headless --script a-folder", nullptr, "qolt: cannot read script a-folder: it is a folder\n"},
+      {"--headless --script /proc/self/mem", nullptr, "qolt: cannot read script /proc/self/mem: Input/output error\n"},
+      {"--headless --script /dev/zero", nullptr, "qolt: cannot read script /dev/zero: not a regular file\n"},
+      {"--headless --script a-fifo", nullptr, "qolt: cannot read script a-fifo: not a regular file\n"},
+      {"--headless --script huge.txt", nullptr, "qolt: cannot read script huge.txt: larger than 64 MiB\n"},
+      {"--headless --script missing.txt", nullptr, "qolt: cannot read script missing.txt: No such file or directory\n"},
+      // Outputs that are the script, or one another.
+      {"--headless --script script.txt --trace script.txt", nullptr, "qolt: --trace script.txt is the script itself\n"},
+      {"--headless --script script.txt --trace ./script.txt", nullptr, "qolt: --trace ./script.txt is the script itself\n"},
+      {"--headless --script script.txt --audio link.txt", nullptr, "qolt: --audio link.txt is the script itself\n"},
+      {"--headless --script script.txt --trace t --audio a-folder/../t", nullptr,
+       "qolt: --trace and --audio name the same file a-folder/../t\n"},
+      {"--headless --script s.txt", "1 state s.txt\n", "qolt: script 1: state s.txt would be written over the script itself\n"},
+      {"--headless --script s.txt --trace t.jsonl", "1 screenshot t.jsonl\n",
+       "qolt: script 1: screenshot t.jsonl is the --trace file\n"},
+      // Empty names.
+      {"--headless --script script.txt --trace ''", nullptr, "qolt: --trace: needs a name, not an empty one\n"},
+      {"--headless --script script.txt --audio ''", nullptr, "qolt: --audio: needs a name, not an empty one\n"},
+      {"--headless --script ''", nullptr, "qolt: --script: needs a name, not an empty one\n"},
+      {"--dump-sprites ''", nullptr, "qolt: --dump-sprites: needs a name, not an empty one\n"},
+      {"--record ''", nullptr, "qolt: --record: needs a name, not an empty one\n"},
+      // Modes that conflict.
+      {"--headless --script script.txt --trace t --dump-sprites d", nullptr, "qolt: --headless excludes --dump-sprites\n"},
+      {"--dump-sprites d --speed 2", nullptr, "qolt: --speed excludes --dump-sprites\n"},
+      {"--headless --script script.txt --scale 2", nullptr, "qolt: --scale excludes --headless\n"},
+      {"--trace t", nullptr, "qolt: --trace requires --headless\n"},
+      {"--headless", nullptr, "qolt: --headless requires --script\n"},
+      {"--headless --script script.txt extra", nullptr, "qolt: The following argument was not expected: extra\n"},
+      // Numbers are plain decimals.
+      {"--scale 0x4", nullptr, "qolt: --scale needs a whole number from 1 to 16, not '0x4'\n"},
+      {"--scale ' 3'", nullptr, "qolt: --scale needs a whole number from 1 to 16, not ' 3'\n"},
+      {"--scale 3.0", nullptr, "qolt: --scale needs a whole number from 1 to 16, not '3.0'\n"},
+      {"--speed 0x1p-3", nullptr, "qolt: --speed needs a factor from 0.01 to 1000, not '0x1p-3'\n"},
+      {"--speed 1e1", nullptr, "qolt: --speed needs a factor from 0.01 to 1000, not '1e1'\n"},
+      {"--headless --script script.txt --start-time ''", nullptr,
+       "qolt: --start-time needs a time of day HH:MM:SS or HH:MM:SS.f with 1 to 9 decimals, not ''\n"},
+      {"--headless --script script.txt --start-time 12:00:00.1234567890", nullptr,
+       "qolt: --start-time needs a time of day HH:MM:SS or HH:MM:SS.f with 1 to 9 decimals, not '12:00:00.1234567890'\n"},
+      // Keys that the PC's keyboard does not give.
+      {"--headless --script s.txt", "1 key \\x00\n", "script 1: unknown key '\\x00'\n"},
+      {"--headless --script s.txt", "1 key \\x00\\x00\n", "script 1: unknown key '\\x00\\x00'\n"},
+  };
+  for (const Case& c : cases) {
+    if (c.script) {
+      std::ofstream(folder_ / "s.txt") << c.script;
+    }
+    const Outcome o = run_in(folder_.path(), c.args);
+    EXPECT_EQ(o.status, 2) << c.args << " " << (c.script ? c.script : "");
+    EXPECT_EQ(o.err.substr(0, std::string(c.message).size()), c.message) << c.args << " " << (c.script ? c.script : "");
+    EXPECT_EQ(read_file(folder_ / "script.txt"), play_script) << c.args;
+    if (c.script) {
+      EXPECT_EQ(read_file(folder_ / "s.txt"), c.script) << c.args;
+    }
+  }
+  EXPECT_FALSE(fs::exists(folder_ / "d")) << "the sprites were dumped all the same";
+}
+
+TEST_F(RunnerFailures, WhatIsNowAcceptedRunsAsMeant) {
+  struct Case {
+    const char* args;
+    const char* script;
+    const char* file;  // a file the run writes
+  };
+  const Case cases[] = {
+      {"--headless --script s.txt", "1 screenshot shot#1.png\n", "shot#1.png"},
+      {"--headless --script s.txt", "1 screenshot \"my shot.png\"\n", "my shot.png"},
+      {"--headless --script s.txt --start-time 12:00:00.123", "1 state s.json\n", "s.json"},
+      {"--headless --script s.txt --start-time 12:00:00.5 --speed 1.25", "1 state s.json\n", "s.json"},
+      // A later state line may replace an earlier one's file.
+      {"--headless --script s.txt", "1 state s.json\n2 state s.json\n", "s.json"},
+  };
+  for (const Case& c : cases) {
+    std::ofstream(folder_ / "s.txt") << c.script;
+    const Outcome o = run_in(folder_.path(), c.args);
+    EXPECT_EQ(o.status, 0) << c.args << " " << c.script << o.err;
+    EXPECT_EQ(o.err, "") << c.args;
+    EXPECT_TRUE(fs::exists(folder_ / c.file)) << c.args << " " << c.script;
+    fs::remove(folder_ / c.file);
+  }
+}
+
+}  // namespace
+}  // namespace qolt
