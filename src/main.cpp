@@ -2,9 +2,14 @@
 #include <CLI/CLI.hpp>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <iostream>
+#include <sstream>
+#include <system_error>
 #include <memory>
 #include <optional>
 #include <string>
@@ -18,6 +23,7 @@
 #include "host/headless/sprite_dump.hpp"
 #include "host/headless/stop_signals.hpp"
 #include "host/recording.hpp"
+#include "host/settings.hpp"
 #include "platform/errors.hpp"
 #include "host/run_game.hpp"
 #include "platform/pc.hpp"
@@ -28,8 +34,8 @@
 namespace {
 
 constexpr const char* usage_text =
-    "usage: qolt [--scale N] [--no-aspect] [--fullscreen] [--speed FACTOR] [--mute] [--no-joystick]\n"
-    "            [--record FILE]\n"
+    "usage: qolt [--scale N] [--no-aspect] [--fullscreen] [--speed FACTOR] [--mute] [--volume N]\n"
+    "            [--no-joystick] [--record FILE] [--capture-dir DIR] [--config FILE]\n"
     "       qolt --headless --script FILE [--trace FILE] [--audio FILE] [--start-time HH:MM:SS[.f]]\n"
     "            [--speed FACTOR]\n"
     "       qolt --dump-sprites DIR\n"
@@ -37,22 +43,27 @@ constexpr const char* usage_text =
 
 constexpr const char* controls_text =
     "Controls (keyboard):\n"
-    "  menu:     8 / 2 (or Up / Down) move the cursor, Space chooses\n"
-    "  options:  8 / 2 move, 4 / 6 change the number, Space carries out\n"
-    "  play:     Q quits to the menu; 4 / 6 steer in the air\n"
-    "  keyboard stick (when no gamepad is used): arrow keys are the stick,\n"
-    "            Left Ctrl or Z is button A (run), Left Alt or X is button B (jump)\n"
-    "  window:   F11 or Alt+Enter toggles full screen; closing the window quits\n"
-    "Gamepad: left stick or D-pad is the stick, A / Cross or the right shoulder jumps (button B),\n"
-    "         X / Square runs (button A).\n";
+    "  menu:     Up / Down (or 8 / 2) move the cursor, Space chooses\n"
+    "  options:  Up / Down move, 4 / 6 change the number, Space carries out\n"
+    "  play:     Left / Right walk, X or Left Alt jumps, Z or Left Ctrl with Left / Right runs,\n"
+    "            4 / 6 steer in the air, Q quits to the menu\n"
+    "  anywhere: P or Pause pauses (any key goes on), F12 saves a picture, F6 sound off and on,\n"
+    "            F7 / F8 quieter / louder, F11 or Alt+Enter full screen; closing the window quits\n"
+    "  A tap of a button always counts: the joystick's button stays down long enough for the game.\n"
+    "Gamepad: left stick is the stick, the D-pad walks and steps the menu, A / Cross or the right\n"
+    "         shoulder jumps (button B), X / Square runs (button A).\n"
+    "\n"
+    "Settings ($XDG_CONFIG_HOME/qolt/qolt.conf, or --config FILE; options win over it), name = value:\n";
 
 struct Options {
   bool headless = false;
-  std::string script, trace, audio, dump_dir, record;
+  std::string script, trace, audio, dump_dir, record, capture_dir, config;
   std::optional<qolt::Nanos> start_time;
   std::optional<double> speed;
-  int scale = 3;
-  bool aspect = true, fullscreen = false, mute = false, joystick = true;
+  // Given on the command line, they win over the settings file.
+  std::optional<int> scale, volume;
+  std::optional<bool> aspect, fullscreen, joystick;
+  bool mute = false;
 };
 
 // The help's usage lines are the program's three modes; each option's line shows only its
@@ -89,8 +100,19 @@ void add_options(CLI::App& app, Options& o) {
          }, "integer scale of the 320x200 picture (default 3)")->type_name("N"),
       app.add_flag("--no-aspect", [&o](std::int64_t) { o.aspect = false; },
                    "square pixels (default: stretched to 4:3 like a monitor of the day)"),
-      app.add_flag("--fullscreen", o.fullscreen, "start in full screen (F11 or Alt+Enter toggles)"),
+      app.add_flag("--fullscreen", [&o](std::int64_t) { o.fullscreen = true; },
+                   "start in full screen (F11 or Alt+Enter toggles)"),
       app.add_flag("--mute", o.mute, "no sound (the timing stays the same)"),
+      app.add_option_function<std::string>("--volume", [&o](const std::string& v) {
+           double n = 0;
+           if (!qolt::parse_plain_decimal(v, n) || v.find('.') != std::string::npos || n < 0 || n > qolt::max_volume)
+             bad_value("--volume needs a whole number from 0 to 100, not " + qolt::quoted_word(v));
+           o.volume = static_cast<int>(n);
+         }, "the speaker's level, 0..100 (default 70; F6 / F7 / F8 change it)")->type_name("N"),
+      app.add_option("--capture-dir", o.capture_dir, "where F12 saves pictures (default: the pictures folder's qolt)")
+          ->type_name("DIR")->check(named),
+      app.add_option("--config", o.config, "the settings file (default $XDG_CONFIG_HOME/qolt/qolt.conf)")
+          ->type_name("FILE")->check(named),
       app.add_flag("--no-joystick", [&o](std::int64_t) { o.joystick = false; },
                    "play without a joystick: neither gamepad nor keyboard stick"),
       app.add_option("--record", o.record, "write every input of the session, with the machine time it took\n"
@@ -142,7 +164,7 @@ int usage_error(const std::string& what) {
 int parse_options(int argc, char** argv, Options& o) {
   CLI::App app("QOLT - a single-screen arcade platform game.", "qolt");
   app.formatter(std::make_shared<Help>());
-  app.footer(controls_text);
+  app.footer(std::string(controls_text) + qolt::settings_help);
   app.get_formatter()->column_width(30);
   add_options(app, o);
   try {
@@ -207,14 +229,48 @@ int run_headless(const Options& o) {
   return status;
 }
 
+// The settings file, when there is one: its bad lines are told and keep their defaults, and a
+// file that cannot be read is told (when named) and passed over; it never stops the game.
+qolt::Settings read_settings_file(const Options& o) {
+  qolt::Settings settings;
+  const std::string path = o.config.empty() ? qolt::default_settings_path() : o.config;
+  if (path.empty()) return settings;
+  std::error_code ec;
+  const auto status = std::filesystem::status(path, ec);
+  if (ec || !std::filesystem::exists(status)) {
+    if (!o.config.empty()) std::cerr << "qolt: cannot read the settings " << path << ": no such file; using the defaults\n";
+    return settings;
+  }
+  constexpr std::uintmax_t limit = 1 << 20;
+  if (!std::filesystem::is_regular_file(status) || std::filesystem::file_size(path, ec) > limit || ec) {
+    std::cerr << "qolt: cannot read the settings " << path << ": not a regular file of at most 1 MiB; using the defaults\n";
+    return settings;
+  }
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  if (!in && !in.eof()) {
+    std::cerr << "qolt: cannot read the settings " << path << "; using the defaults\n";
+    return settings;
+  }
+  std::vector<std::string> warnings;
+  qolt::read_settings(text.str(), path, settings, warnings);
+  for (const std::string& w : warnings) std::cerr << "qolt: " << w << "\n";
+  return settings;
+}
+
 int run_window(const Options& o) {
 #if QOLT_HAVE_SDL
+  const qolt::Settings settings = read_settings_file(o);
   qolt::SdlOptions so;
-  so.scale = o.scale;
-  so.aspect = o.aspect;
-  so.fullscreen = o.fullscreen;
+  so.scale = o.scale.value_or(settings.scale);
+  so.aspect = o.aspect.value_or(settings.aspect);
+  so.fullscreen = o.fullscreen.value_or(settings.fullscreen);
   so.mute = o.mute;
-  so.joystick = o.joystick;
+  so.volume = o.volume.value_or(settings.volume);
+  so.joystick = o.joystick.value_or(settings.joystick);
+  so.keys = settings.keys;
+  so.capture_dir = o.capture_dir;
   std::string error;
   // The recording's file is opened before the window opens, so that a bad name is told at once;
   // a file that is there keeps what it holds until the session begins.
