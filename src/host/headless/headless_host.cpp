@@ -25,6 +25,9 @@ bool HeadlessHost::open_outputs(std::string* error) {
       if (error) *error = "cannot create " + options_.trace_path + ": " + std::strerror(errno);
       return false;
     }
+    // A trace line is about a kilobyte: large blocks keep the writes few.
+    trace_buffer_.resize(256 * 1024);
+    std::setvbuf(trace_, trace_buffer_.data(), _IOFBF, trace_buffer_.size());
   }
   return true;
 }

@@ -44,6 +44,7 @@ class HeadlessHost : public Host {
   std::size_t next_ = 0;
   std::function<std::string(bool)> state_;
   std::FILE* trace_ = nullptr;
+  std::vector<char> trace_buffer_;  // the trace's stdio buffer (it outlives the file)
   std::vector<SoundEntry> sound_;
   std::string output_error_;
 };
