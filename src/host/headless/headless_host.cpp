@@ -19,6 +19,19 @@ HeadlessHost::~HeadlessHost() {
 }
 
 bool HeadlessHost::open_outputs(std::string* error) {
+  if (!options_.audio_path.empty() && !options_.events.empty()) {
+    // The run lasts at least until its last event (unless the program ends first): a script
+    // that goes on past the most sound a WAV file holds is refused before it runs.
+    const Nanos last = options_.events.back().at;
+    if (first_sample_at(last, wav_sample_rate) > wav_max_samples) {
+      if (error)
+        *error = "the script runs to " + std::to_string(last / MachineTime::second) +
+                 " s, longer than the sound a WAV file holds (" +
+                 std::to_string(wav_max_samples / wav_sample_rate) + " s); leave out --audio " +
+                 options_.audio_path + " or end the script sooner";
+      return false;
+    }
+  }
   if (!options_.trace_path.empty()) {
     trace_ = std::fopen(options_.trace_path.c_str(), "w");
     if (!trace_) {
@@ -29,20 +42,38 @@ bool HeadlessHost::open_outputs(std::string* error) {
     trace_buffer_.resize(256 * 1024);
     std::setvbuf(trace_, trace_buffer_.data(), _IOFBF, trace_buffer_.size());
   }
+  if (!options_.audio_path.empty()) {
+    if (!wav_.open(options_.audio_path, error)) return false;
+    wav_open_ = true;
+  }
   return true;
 }
 
+void HeadlessHost::sound(const SoundEntry& entry) {
+  if (!wav_open_) return;
+  // Entries start at or after the machine time they are handed over at: the sound before it
+  // is final and goes to the file now.
+  if (machine_ != nullptr) wav_.reach(machine_->time().now());
+  wav_.add(entry);
+}
+
 bool HeadlessHost::finish(Nanos run_length, std::string* error) {
+  // Both files are closed whatever happens to the other; the first failure is the one told.
+  bool ok = true;
   if (trace_) {
-    const bool ok = std::fclose(trace_) == 0;
+    ok = std::fclose(trace_) == 0;
     trace_ = nullptr;
-    if (!ok) {
-      if (error) *error = "cannot write " + options_.trace_path;
-      return false;
+    if (!ok && error) *error = "cannot write " + options_.trace_path;
+  }
+  if (wav_open_) {
+    wav_open_ = false;
+    std::string wav_error;
+    if (!wav_.close(run_length, &wav_error)) {
+      if (ok && error) *error = wav_error;
+      ok = false;
     }
   }
-  if (!options_.audio_path.empty()) return write_wav(options_.audio_path, sound_, run_length, error);
-  return true;
+  return ok;
 }
 
 void HeadlessHost::carry_out(Pc& pc, const ScriptEvent& ev) {
@@ -67,6 +98,8 @@ void HeadlessHost::carry_out(Pc& pc, const ScriptEvent& ev) {
 }
 
 Nanos HeadlessHost::sync(Pc& pc, Nanos now) {
+  machine_ = &pc;
+  if (wav_open_) wav_.reach(now);
   while (next_ < options_.events.size() && options_.events[next_].at <= now) {
     carry_out(pc, options_.events[next_++]);
   }

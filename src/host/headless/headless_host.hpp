@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "host/headless/script.hpp"
+#include "host/headless/wav_writer.hpp"
 #include "platform/host.hpp"
 
 namespace qolt {
@@ -25,13 +26,15 @@ class HeadlessHost : public Host {
 
   // The game state as JSON (with or without the text rows), for `state` lines and traces.
   void set_state_writer(std::function<std::string(bool with_text)> writer) { state_ = std::move(writer); }
-  // Opens the trace file; false with a message if it cannot be created.
+  // Creates the trace and sound files; false with a message if one cannot be created, or if the
+  // script runs longer than a WAV file's sound.
   bool open_outputs(std::string* error);
-  // Writes what is written at the end of a run (the sound file). Returns false with a message.
+  // Closes the outputs at the end of a run (the sound file gets the rest of its samples and its
+  // sizes). Returns false with a message.
   bool finish(Nanos run_length, std::string* error);
 
   Nanos sync(Pc& pc, Nanos now) override;
-  void sound(const SoundEntry& entry) override { sound_.push_back(entry); }
+  void sound(const SoundEntry& entry) override;
   void trace_point(Pc& pc) override;
 
   // An output that could not be written during the run (the run goes on; main reports it).
@@ -45,7 +48,10 @@ class HeadlessHost : public Host {
   std::function<std::string(bool)> state_;
   std::FILE* trace_ = nullptr;
   std::vector<char> trace_buffer_;  // the trace's stdio buffer (it outlives the file)
-  std::vector<SoundEntry> sound_;
+  // The sound file, written as the run goes; the machine's time says how far it may be made.
+  WavFile wav_;
+  bool wav_open_ = false;
+  const Pc* machine_ = nullptr;
   std::string output_error_;
 };
 
