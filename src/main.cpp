@@ -19,6 +19,8 @@
 #include "platform/pc.hpp"
 #if QOLT_HAVE_SDL
 #include "host/sdl/sdl_host.hpp"
+#else
+#include "host/window_program.hpp"
 #endif
 
 namespace {
@@ -192,8 +194,11 @@ int run_headless(const Options& o) {
   return status;
 }
 
-int run_window(const Options& o) {
+// The window program runs the window itself; `qolt` hands it over (a headless run then loads
+// none of the window's libraries).
+int run_window(const Options& o, char** argv) {
 #if QOLT_HAVE_SDL
+  (void)argv;
   qolt::SdlOptions so;
   so.scale = o.scale;
   so.aspect = o.aspect;
@@ -230,8 +235,7 @@ int run_window(const Options& o) {
   return status;
 #else
   (void)o;
-  std::cerr << "qolt: this build has no window; run with --headless (see --help)\n";
-  return 1;
+  return qolt::hand_over_to_window(argv);
 #endif
 }
 
@@ -248,5 +252,5 @@ int main(int argc, char** argv) {
     }
     return 0;
   }
-  return o.headless ? run_headless(o) : run_window(o);
+  return o.headless ? run_headless(o) : run_window(o, argv);
 }
