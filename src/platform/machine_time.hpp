@@ -38,6 +38,10 @@ class MachineTime {
       now_ += cost;
     }
   }
+  // True when charging `cost` now reaches no sync instant. Operations whose costs add up to no
+  // more may then be carried out together and charged once: no sync falls between them, so
+  // nothing outside the machine can see the difference.
+  bool quiet_for(Nanos cost) const { return now_ + cost < next_sync_; }
   // Machine time runs on to `t` (never backwards), stopping at every sync instant on the way.
   void advance_to(Nanos t);
 

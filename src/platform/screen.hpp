@@ -31,6 +31,9 @@ const Palette& default_palette();
 // The 8x8 character font: 8 rows per character, top row first, bit 7 the leftmost pixel.
 using Glyph = std::array<std::uint8_t, 8>;
 const Glyph& glyph(unsigned char c);
+// The glyph's rows as the eight pixels lie in memory: 0xFF where the pixel is set, 0 elsewhere.
+using GlyphMasks = std::array<std::uint64_t, 8>;
+const GlyphMasks& glyph_masks(unsigned char c);
 
 struct TextCell {
   char ch = ' ';

@@ -188,6 +188,34 @@ TEST_F(ScreenTest, PrintingPhaseNumberFillsColumnsAndMovesToNextRow) {
   EXPECT_EQ(screen.cursor_column(), 1);
 }
 
+// Cells are painted together and charged once only when no sync can fall among them: with a
+// sync due within the text, whoever is told at the sync sees the cells come one by one.
+TEST(ScreenText, WithASyncDueTheCellsArePaintedOneByOneAndTheEndIsTheSame) {
+  struct Watcher : SyncHandler {
+    Screen* screen = nullptr;
+    std::vector<int> cells_seen;  // cells of row 1 painted at each sync
+    Nanos on_sync(Nanos now) override {
+      int cells = 0;
+      for (int c = 0; c < 40; ++c) cells += screen->pixel(c * 8 + 1, 0) != 0;  // "H" and "I" light column 1
+      cells_seen.push_back(cells);
+      return now + 10'000;
+    }
+  };
+  MachineTime watched_time{0, 1.0}, quiet_time{0, 1.0};
+  Screen watched{watched_time}, quiet{quiet_time};
+  Watcher watcher;
+  watcher.screen = &watched;
+  for (Screen* s : {&watched, &quiet}) s->set_mode(ScreenMode::graphics256);
+  watched_time.set_sync_handler(&watcher, watched_time.now());
+  for (Screen* s : {&watched, &quiet}) s->print_text("HIHIH", false);
+  watched_time.set_sync_handler(nullptr, 0);
+  EXPECT_EQ(std::memcmp(watched.pixel_data(), quiet.pixel_data(), Screen::width * Screen::height), 0);
+  EXPECT_EQ(watched_time.now(), quiet_time.now());
+  EXPECT_EQ(watched.cursor_column(), quiet.cursor_column());
+  for (int n = 1; n <= 5; ++n)
+    EXPECT_NE(std::find(watcher.cells_seen.begin(), watcher.cells_seen.end(), n), watcher.cells_seen.end()) << n;
+}
+
 TEST_F(ScreenTest, ItemThatDoesNotFitGoesToNextRowFirst) {
   screen.locate(3, 36);
   screen.print_number(10000, false);  // seven characters, five columns left
