@@ -87,6 +87,7 @@ class Screen {
 
   DrawState& draw_state() { return draw_; }
   const DrawState& draw_state() const { return draw_; }
+  ReadScripts& read_scripts() { return read_scripts_; }
   MachineTime& time() { return time_; }
 
   // Text mode cells, row-major 80x25 (the 40-column text mode uses the first 40 of each row).
@@ -118,6 +119,7 @@ class Screen {
   Palette palette_{};
   std::array<TextCell, 80 * 25> cells_{};
   DrawState draw_;
+  ReadScripts read_scripts_;
   std::uint64_t generation_ = 0;
 };
 
