@@ -70,6 +70,11 @@ class MachineTime {
   double speed_;
   CostTable costs_;
   SyncHandler* sync_ = nullptr;
+  // The last clock reading worked out, and the machine times [from, until) it holds for: the
+  // reading only changes at a tick, and the game reads the clock many times between two.
+  mutable Nanos reading_from_ = 0;
+  mutable Nanos reading_until_ = 0;
+  mutable float reading_ = 0;
 };
 
 }  // namespace qolt
