@@ -11,17 +11,18 @@
 namespace qolt {
 
 std::string format_number(float value) {
-  std::string out = value < 0.0f ? "-" : " ";
+  const char sign = value < 0.0f ? '-' : ' ';
   double magnitude = value < 0.0f ? -static_cast<double>(value) : static_cast<double>(value);
-  if (magnitude == 0.0) return out + "0 ";
 
   char buf[32] = {};
   if (magnitude < 1e7 && magnitude == std::floor(magnitude)) {
-    // A whole number of up to seven digits is its own seven significant digits.
-    char* end = std::to_chars(buf, buf + sizeof buf, static_cast<std::uint32_t>(magnitude)).ptr;
-    out.append(buf, end);
-    return out + " ";
+    // A whole number of up to seven digits is its own seven significant digits (0 too).
+    buf[0] = sign;
+    char* end = std::to_chars(buf + 1, buf + 12, static_cast<std::uint32_t>(magnitude)).ptr;  // 7 digits at most
+    *end++ = ' ';
+    return std::string(buf, end);
   }
+  std::string out(1, sign);
 
   // Seven significant digits of the exact single-precision value, rounded once: "d.dddddde+XX".
   const auto [end, ec] = std::to_chars(buf, buf + sizeof buf - 1, magnitude, std::chars_format::scientific, 6);
