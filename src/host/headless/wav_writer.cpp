@@ -109,6 +109,15 @@ void SampleStream::make_until(std::int64_t end) {
       }
     }
     while (next_ < stop) {
+      if (tone == nullptr || tone->step == 0) {
+        // Whole blocks of silence go out from a block of zeros kept for it.
+        static constexpr std::array<std::int16_t, block_samples> silence{};
+        if (in_block_ == 0 && stop - next_ >= static_cast<std::int64_t>(silence.size())) {
+          take(silence.data(), silence.size());
+          next_ += static_cast<std::int64_t>(silence.size());
+          continue;
+        }
+      }
       const auto n = static_cast<std::size_t>(std::min<std::int64_t>(stop - next_, static_cast<std::int64_t>(block_.size() - in_block_)));
       std::int16_t* out = block_.data() + in_block_;
       if (tone != nullptr && tone->step != 0) {

@@ -65,7 +65,8 @@ class SampleStream {
   bool stopped_ = false;
   std::deque<Tone> waiting_;  // entries not wholly made yet, in order
   std::int64_t next_ = 0;     // the first sample not made yet
-  std::array<std::int16_t, 8192> block_{};
+  static constexpr std::size_t block_samples = 32'768;  // 64 KiB: the file is written in blocks this big
+  std::array<std::int16_t, block_samples> block_{};
   std::size_t in_block_ = 0;
 };
 
