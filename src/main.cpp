@@ -181,7 +181,7 @@ int run_headless(const Options& o) {
   }
   qolt::Pc pc(host, config);
   qolt::Game game(pc);
-  host.set_state_writer([&game](bool with_text) { return qolt::state_json(game, with_text); });
+  host.set_state_writer([&game](std::string& out, bool with_text) { qolt::append_state_json(out, game, with_text); });
   int status = qolt::run_game(pc, game);
   if (!host.finish(pc.time().now(), &out_error)) {
     std::cerr << "qolt: " << out_error << "\n";

@@ -1,6 +1,7 @@
 #include "game/state_json.hpp"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <charconv>
 #include <cmath>
@@ -14,8 +15,48 @@ namespace qolt {
 
 namespace {
 
-// Writes an unsigned whole number in decimal at p; returns the end.
-char* put_unsigned(char* p, std::uint64_t v) { return std::to_chars(p, p + 20, v).ptr; }
+// The two digits of 0..99.
+constexpr std::array<char, 200> digit_pairs = [] {
+  std::array<char, 200> d{};
+  for (int i = 0; i < 100; ++i) {
+    d[static_cast<std::size_t>(2 * i)] = static_cast<char>('0' + i / 10);
+    d[static_cast<std::size_t>(2 * i + 1)] = static_cast<char>('0' + i % 10);
+  }
+  return d;
+}();
+
+// Writes an unsigned whole number in decimal at p; returns the end. Most numbers of a trace
+// line are small: those below 10,000 are written straight from pairs of digits.
+char* put_unsigned(char* p, std::uint64_t v) {
+  if (v < 100) {
+    if (v < 10) {
+      *p = static_cast<char>('0' + v);
+      return p + 1;
+    }
+    std::memcpy(p, &digit_pairs[2 * v], 2);
+    return p + 2;
+  }
+  if (v < 10'000) {
+    const std::uint64_t high = v / 100, low = v % 100;
+    if (high < 10) {
+      *p++ = static_cast<char>('0' + high);
+    } else {
+      std::memcpy(p, &digit_pairs[2 * high], 2);
+      p += 2;
+    }
+    std::memcpy(p, &digit_pairs[2 * low], 2);
+    return p + 2;
+  }
+  return std::to_chars(p, p + 20, v).ptr;
+}
+
+// Writes v (below 10^9) as exactly nine digits, leading zeros kept.
+char* put_nine_digits(char* p, std::uint64_t v) {
+  p[0] = static_cast<char>('0' + v / 100'000'000);
+  v %= 100'000'000;
+  for (int i = 3; i >= 0; --i, v /= 100) std::memcpy(p + 1 + 2 * i, &digit_pairs[2 * (v % 100)], 2);
+  return p + 9;
+}
 
 // The long way, for values whose exact digits do not fit the 64-bit arithmetic below (the
 // largest whole numbers and the smallest fractions): the C library prints the double's exact
@@ -137,70 +178,81 @@ const std::vector<std::string>& field_keys() {
 
 // The fields' part of the last line written on this thread ("{" up to the last field), with
 // where each value stands in it and what it stood for. A trace line differs from the one before
-// in a few fields only: a value whose text keeps its length is written over the old one in
-// place, and only when a length changes is the part put together again.
+// in a few fields only: only their values are written again, in place, the rest of the text
+// moving up or down when a value's length changed.
 class FieldsText {
  public:
-  FieldsText() : fields_(field_keys().size()) {}
+  FieldsText() {
+    const std::vector<std::string>& keys = field_keys();
+    slots_.resize(keys.size());
+    strings_.resize(keys.size());
+    text_ = "{";
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+      text_ += keys[i];
+      slots_[i].at = static_cast<std::uint32_t>(text_.size());  // an empty value for now
+    }
+  }
 
   const std::string& update(const GameState& s) {
-    bool moved = text_.empty();
-    std::size_t i = 0;
-    for_each_field(s, [&](const char*, const auto& v) { moved |= fields_[i++].update(v, text_, moved); });
-    if (moved) rebuild();
+    Slot* slot = slots_.data();
+    for_each_field(s, [&](const char*, const auto& v) { take(*slot++, v); });
     return text_;
   }
 
  private:
-  struct Field {
+  struct Slot {
+    std::uint32_t at = 0;      // where the value stands in the text
+    std::uint32_t length = 0;  // how long it is
+    std::uint32_t bits = 0;    // a number's value, bit for bit
     bool known = false;
-    std::uint32_t bits = 0;  // a number's value, bit for bit
-    std::string string;      // a string's value
-    std::string value;       // the value as written
-    std::size_t at = 0;      // where the value stands in the text
-
-    // Takes the field's value now; true when its text changed length (the text is then to be
-    // put together again), else its new text is written over the old in `text`.
-    bool update(const float& v, std::string& text, bool moved) {
-      const auto b = std::bit_cast<std::uint32_t>(v);
-      if (known && b == bits) return false;
-      known = true;
-      bits = b;
-      char buf[longest_decimal];
-      return take(std::string_view(buf, static_cast<std::size_t>(put_exact_decimal(buf, v) - buf)), text, moved);
-    }
-    bool update(const std::string& v, std::string& text, bool moved) {
-      if (known && v == string) return false;
-      known = true;
-      string = v;
-      return take(json_string(v), text, moved);
-    }
-    bool take(std::string_view now, std::string& text, bool moved) {
-      const bool same_length = now.size() == value.size();
-      value.assign(now);
-      if (!same_length) return true;
-      if (!moved) std::memcpy(text.data() + at, value.data(), value.size());
-      return false;
-    }
   };
 
-  void rebuild() {
-    const std::vector<std::string>& keys = field_keys();
-    text_ = "{";
-    for (std::size_t i = 0; i < fields_.size(); ++i) {
-      text_ += keys[i];
-      fields_[i].at = text_.size();
-      text_ += fields_[i].value;
-    }
+  // Most fields keep their value from one line to the next: the test is kept apart from the
+  // work done for a field that changed, so that it stays a compare and a branch.
+  void take(Slot& slot, const float& v) {
+    if (!slot.known || slot.bits != std::bit_cast<std::uint32_t>(v)) changed(slot, v);
+  }
+  void take(Slot& slot, const std::string& v) {
+    if (!slot.known || strings_[static_cast<std::size_t>(&slot - slots_.data())] != v) changed(slot, v);
+  }
+  [[gnu::noinline]] void changed(Slot& slot, const float& v) {
+    slot.known = true;
+    slot.bits = std::bit_cast<std::uint32_t>(v);
+    char buf[longest_decimal];
+    write(slot, std::string_view(buf, static_cast<std::size_t>(put_exact_decimal(buf, v) - buf)));
+  }
+  [[gnu::noinline]] void changed(Slot& slot, const std::string& v) {
+    slot.known = true;
+    strings_[static_cast<std::size_t>(&slot - slots_.data())] = v;
+    write(slot, json_string(v));
   }
 
-  std::vector<Field> fields_;
+  // Puts the field's new value in place of its old one.
+  void write(Slot& slot, std::string_view value) {
+    const auto length = static_cast<std::uint32_t>(value.size());
+    if (length == slot.length) {
+      std::memcpy(text_.data() + slot.at, value.data(), value.size());
+      return;
+    }
+    text_.replace(slot.at, slot.length, value.data(), value.size());
+    for (Slot* later = &slot + 1; later != slots_.data() + slots_.size(); ++later) later->at = later->at - slot.length + length;
+    slot.length = length;
+  }
+
+  std::vector<Slot> slots_;
+  std::vector<std::string> strings_;  // the strings' values, by field
   std::string text_;
 };
 
 }  // namespace
 
 std::string state_json(const Game& g, bool with_text) {
+  std::string out;
+  append_state_json(out, g, with_text);
+  return out;
+}
+
+void append_state_json(std::string& out, const Game& g, bool with_text) {
   thread_local FieldsText fields;
   const std::string& head = fields.update(g.s);
   // The update count, the machine time to the nanosecond, and the mode.
@@ -211,17 +263,14 @@ std::string state_json(const Game& g, bool with_text) {
   std::memcpy(p, ",\"t\":", 5);
   const Nanos t = g.pc.time().now();
   p = put_unsigned(p + 5, static_cast<std::uint64_t>(t / MachineTime::second));
-  *p = '.';
-  auto ns = static_cast<std::uint64_t>(t % MachineTime::second);
-  for (int i = 9; i >= 1; --i, ns /= 10) p[i] = static_cast<char>('0' + ns % 10);
-  p += 10;
+  *p++ = '.';
+  p = put_nine_digits(p, static_cast<std::uint64_t>(t % MachineTime::second));
   const bool text = g.pc.screen().mode() == ScreenMode::text;
   const std::string_view mode = text ? ",\"mode\":\"text\"" : ",\"mode\":\"graphics\"";
   std::memcpy(p, mode.data(), mode.size());
   p += mode.size();
 
-  std::string out;
-  out.reserve(head.size() + static_cast<std::size_t>(p - tail) + 1);
+  out.reserve(out.size() + head.size() + static_cast<std::size_t>(p - tail) + 2);  // the brace, a line end
   out += head;
   out.append(tail, p);
   if (with_text && text) {
@@ -235,7 +284,6 @@ std::string state_json(const Game& g, bool with_text) {
     out += ']';
   }
   out += '}';
-  return out;
 }
 
 }  // namespace qolt

@@ -38,9 +38,9 @@ bool HeadlessHost::open_outputs(std::string* error) {
       if (error) *error = "cannot create " + options_.trace_path + ": " + std::strerror(errno);
       return false;
     }
-    // A trace line is about a kilobyte: large blocks keep the writes few.
-    trace_buffer_.resize(256 * 1024);
-    std::setvbuf(trace_, trace_buffer_.data(), _IOFBF, trace_buffer_.size());
+    // The lines are gathered in trace_text_ and written in large blocks straight from there.
+    std::setvbuf(trace_, nullptr, _IONBF, 0);
+    trace_text_.reserve(trace_block + 64 * 1024);
   }
   if (!options_.audio_path.empty()) {
     if (!wav_.open(options_.audio_path, error)) return false;
@@ -61,7 +61,9 @@ bool HeadlessHost::finish(Nanos run_length, std::string* error) {
   // Both files are closed whatever happens to the other; the first failure is the one told.
   bool ok = true;
   if (trace_) {
-    ok = std::fclose(trace_) == 0;
+    write_trace_text();
+    ok = !std::ferror(trace_);
+    ok = std::fclose(trace_) == 0 && ok;
     trace_ = nullptr;
     if (!ok && error) *error = "cannot write " + options_.trace_path;
   }
@@ -90,7 +92,13 @@ void HeadlessHost::carry_out(Pc& pc, const ScriptEvent& ev) {
       break;
     case ScriptEvent::Command::state: {
       std::ofstream out(ev.file, std::ios::binary);
-      if (out) out << (state_ ? state_(true) : std::string("{}")) << '\n';
+      std::string text;
+      if (state_) {
+        state_(text, true);
+      } else {
+        text = "{}";
+      }
+      if (out) out << text << '\n';
       if (!out && output_error_.empty()) output_error_ = "cannot write " + ev.file;
       break;
     }
@@ -108,12 +116,18 @@ Nanos HeadlessHost::sync(Pc& pc, Nanos now) {
   return options_.events[next_].at;
 }
 
+void HeadlessHost::write_trace_text() {
+  if (trace_text_.empty()) return;
+  std::fwrite(trace_text_.data(), 1, trace_text_.size(), trace_);
+  trace_text_.clear();
+}
+
 void HeadlessHost::trace_point(Pc& pc) {
   (void)pc;
   if (trace_ && state_) {
-    const std::string line = state_(false);
-    std::fwrite(line.data(), 1, line.size(), trace_);
-    std::fputc('\n', trace_);
+    state_(trace_text_, false);
+    trace_text_ += '\n';
+    if (trace_text_.size() >= trace_block) write_trace_text();
   }
 }
 

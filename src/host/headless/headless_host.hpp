@@ -24,8 +24,12 @@ class HeadlessHost : public Host {
   explicit HeadlessHost(HeadlessOptions options);
   ~HeadlessHost() override;
 
-  // The game state as JSON (with or without the text rows), for `state` lines and traces.
-  void set_state_writer(std::function<std::string(bool with_text)> writer) { state_ = std::move(writer); }
+  // The game state as JSON (with or without the text rows), for `state` lines and traces:
+  // appended to a string, or returned as one.
+  void set_state_writer(std::function<void(std::string& out, bool with_text)> writer) { state_ = std::move(writer); }
+  void set_state_writer(std::function<std::string(bool with_text)> writer) {
+    state_ = [writer = std::move(writer)](std::string& out, bool with_text) { out += writer(with_text); };
+  }
   // Creates the trace and sound files; false with a message if one cannot be created, or if the
   // script runs longer than a WAV file's sound.
   bool open_outputs(std::string* error);
@@ -42,12 +46,15 @@ class HeadlessHost : public Host {
 
  private:
   void carry_out(Pc& pc, const ScriptEvent& ev);
+  // Writes the gathered trace lines to the file.
+  void write_trace_text();
+  static constexpr std::size_t trace_block = 256 * 1024;
 
   HeadlessOptions options_;
   std::size_t next_ = 0;
-  std::function<std::string(bool)> state_;
+  std::function<void(std::string&, bool)> state_;
   std::FILE* trace_ = nullptr;
-  std::vector<char> trace_buffer_;  // the trace's stdio buffer (it outlives the file)
+  std::string trace_text_;  // trace lines not yet written
   // The sound file, written as the run goes; the machine's time says how far it may be made.
   WavFile wav_;
   bool wav_open_ = false;
