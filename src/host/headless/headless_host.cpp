@@ -43,7 +43,8 @@ bool HeadlessHost::open_outputs(std::string* error) {
     trace_text_.reserve(trace_block + 64 * 1024);
   }
   if (!options_.audio_path.empty()) {
-    if (!wav_.open(options_.audio_path, error)) return false;
+    wav_ = std::make_unique<WavFile>();
+    if (!wav_->open(options_.audio_path, error)) return false;
     wav_open_ = true;
   }
   return true;
@@ -53,8 +54,8 @@ void HeadlessHost::sound(const SoundEntry& entry) {
   if (!wav_open_) return;
   // Entries start at or after the machine time they are handed over at: the sound before it
   // is final and goes to the file now.
-  if (machine_ != nullptr) wav_.reach(machine_->time().now());
-  wav_.add(entry);
+  if (machine_ != nullptr) wav_->reach(machine_->time().now());
+  wav_->add(entry);
 }
 
 bool HeadlessHost::finish(Nanos run_length, std::string* error) {
@@ -70,7 +71,7 @@ bool HeadlessHost::finish(Nanos run_length, std::string* error) {
   if (wav_open_) {
     wav_open_ = false;
     std::string wav_error;
-    if (!wav_.close(run_length, &wav_error)) {
+    if (!wav_->close(run_length, &wav_error)) {
       if (ok && error) *error = wav_error;
       ok = false;
     }
@@ -107,7 +108,7 @@ void HeadlessHost::carry_out(Pc& pc, const ScriptEvent& ev) {
 
 Nanos HeadlessHost::sync(Pc& pc, Nanos now) {
   machine_ = &pc;
-  if (wav_open_) wav_.reach(now);
+  if (wav_open_) wav_->reach(now);
   while (next_ < options_.events.size() && options_.events[next_].at <= now) {
     carry_out(pc, options_.events[next_++]);
   }

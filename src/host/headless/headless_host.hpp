@@ -56,7 +56,7 @@ class HeadlessHost : public Host {
   std::FILE* trace_ = nullptr;
   std::string trace_text_;  // trace lines not yet written
   // The sound file, written as the run goes; the machine's time says how far it may be made.
-  WavFile wav_;
+  std::unique_ptr<WavFile> wav_;  // made only when a sound file is asked for
   bool wav_open_ = false;
   const Pc* machine_ = nullptr;
   std::string output_error_;
