@@ -29,6 +29,8 @@
 #include "platform/pc.hpp"
 #if QOLT_HAVE_SDL
 #include "host/sdl/sdl_host.hpp"
+#else
+#include "host/window_program.hpp"
 #endif
 
 namespace {
@@ -219,7 +221,7 @@ int run_headless(const Options& o) {
   }
   qolt::Pc pc(host, config);
   qolt::Game game(pc);
-  host.set_state_writer([&game](bool with_text) { return qolt::state_json(game, with_text); });
+  host.set_state_writer([&game](std::string& out, bool with_text) { qolt::append_state_json(out, game, with_text); });
   const int status = qolt::run_game(pc, game);
   // Whatever stopped the run, the trace and the sound of what was played are written whole.
   const bool finished = host.finish(pc.time().now(), &error);
@@ -229,6 +231,7 @@ int run_headless(const Options& o) {
   return status;
 }
 
+#if QOLT_HAVE_SDL
 // The settings file, when there is one: its bad lines are told and keep their defaults, and a
 // file that cannot be read is told (when named) and passed over; it never stops the game.
 qolt::Settings read_settings_file(const Options& o) {
@@ -258,9 +261,13 @@ qolt::Settings read_settings_file(const Options& o) {
   for (const std::string& w : warnings) std::cerr << "qolt: " << w << "\n";
   return settings;
 }
+#endif
 
-int run_window(const Options& o) {
+// The window program runs the window itself; `qolt` hands it over (a headless run then loads
+// none of the window's libraries).
+int run_window(const Options& o, char** argv) {
 #if QOLT_HAVE_SDL
+  (void)argv;
   const qolt::Settings settings = read_settings_file(o);
   qolt::SdlOptions so;
   so.scale = o.scale.value_or(settings.scale);
@@ -306,8 +313,7 @@ int run_window(const Options& o) {
   return status;
 #else
   (void)o;
-  std::cerr << "qolt: this build has no window; run with --headless (see --help)\n";
-  return 1;
+  return qolt::hand_over_to_window(argv);
 #endif
 }
 
@@ -324,5 +330,5 @@ int main(int argc, char** argv) {
     }
     return 0;
   }
-  return o.headless ? run_headless(o) : run_window(o);
+  return o.headless ? run_headless(o) : run_window(o, argv);
 }

@@ -1,6 +1,7 @@
 #include "platform/draw.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -88,16 +89,38 @@ class Reader {
   const char* end_;
 };
 
+// Notes the pixels a script writes, in order, as runs of one colour (for its replay).
+class RunNotes {
+ public:
+  explicit RunNotes(std::vector<DrawReplay::Run>* runs) : runs_(runs) {}
+  void note(int at, int length, std::uint8_t colour) {
+    // Past the most a replay keeps, the record is dropped anyway.
+    if (runs_ == nullptr || runs_->size() > DrawReplay::most_runs) return;
+    if (!runs_->empty()) {
+      DrawReplay::Run& last = runs_->back();
+      if (last.colour == colour && last.at + last.length == static_cast<std::uint32_t>(at)) {
+        last.length += static_cast<std::uint32_t>(length);
+        return;
+      }
+    }
+    runs_->push_back({static_cast<std::uint32_t>(at), static_cast<std::uint32_t>(length), colour});
+  }
+
+ private:
+  std::vector<DrawReplay::Run>* runs_;
+};
+
 // Paints the line between two pixels, both ends included, leaving out what falls off the
 // screen. Steps to the next row (column) as soon as the exact line is a quarter pixel past the
 // current one. Returns how many pixels were written.
-std::int64_t line(std::uint8_t* px, int x0, int y0, int x1, int y1, std::uint8_t colour) {
+std::int64_t line(std::uint8_t* px, int x0, int y0, int x1, int y1, std::uint8_t colour, RunNotes notes) {
   if (y0 == y1) {
     if (y0 < 0 || y0 >= screen_h) return 0;
     const int lo = std::max(std::min(x0, x1), 0);
     const int hi = std::min(std::max(x0, x1), screen_w - 1);
     if (lo > hi) return 0;
     std::memset(px + y0 * screen_w + lo, colour, static_cast<std::size_t>(hi - lo + 1));
+    notes.note(y0 * screen_w + lo, hi - lo + 1, colour);
     return hi - lo + 1;
   }
   if (x0 > x1) {
@@ -112,7 +135,10 @@ std::int64_t line(std::uint8_t* px, int x0, int y0, int x1, int y1, std::uint8_t
     if (x0 < 0 || x0 >= screen_w) return 0;
     const int lo = std::max(std::min(y0, y1), 0);
     const int hi = std::min(std::max(y0, y1), screen_h - 1);
-    for (int y = lo; y <= hi; ++y) px[y * screen_w + x0] = colour;
+    for (int y = lo; y <= hi; ++y) {
+      px[y * screen_w + x0] = colour;
+      notes.note(y * screen_w + x0, 1, colour);
+    }
     return std::max(hi - lo + 1, 0);
   }
   int x = x0;
@@ -122,6 +148,7 @@ std::int64_t line(std::uint8_t* px, int x0, int y0, int x1, int y1, std::uint8_t
     for (int k = 0; k <= dx; ++k) {
       if (Screen::on_screen(x, y)) {
         px[y * screen_w + x] = colour;
+        notes.note(y * screen_w + x, 1, colour);
         ++written;
       }
       if (e < 0) {
@@ -137,6 +164,7 @@ std::int64_t line(std::uint8_t* px, int x0, int y0, int x1, int y1, std::uint8_t
     for (int k = 0; k <= a; ++k) {
       if (Screen::on_screen(x, y)) {
         px[y * screen_w + x] = colour;
+        notes.note(y * screen_w + x, 1, colour);
         ++written;
       }
       if (e < 0) {
@@ -190,97 +218,204 @@ std::int64_t turned_offset(std::int32_t a, float p, std::int32_t b, float q) {
   return static_cast<std::int64_t>(whole);
 }
 
+// Reads a whole script into its commands, up to the first one that breaks the rules. Reading
+// has no effect on the screen or the pen, so a script can be read before any of it is carried
+// out: every command still charges its time and takes effect in turn when it runs.
+std::vector<DrawCommand> read_commands(std::string_view script) {
+  using Kind = DrawCommand::Kind;
+  std::vector<DrawCommand> out;
+  Reader in(script);
+  auto required_count = [&] {
+    if (!in.count_follows()) refuse();
+    return in.number();
+  };
+  auto command = [&](int c) -> DrawCommand {
+    auto move_count = [&](int ux, int uy) {
+      const int n = in.count_follows() ? in.number() : 1;
+      return DrawCommand{Kind::move_by, wrap16(ux * n), wrap16(uy * n)};
+    };
+    switch (c) {
+      case 'U': return move_count(0, -1);
+      case 'D': return move_count(0, 1);
+      case 'L': return move_count(-1, 0);
+      case 'R': return move_count(1, 0);
+      case 'E': return move_count(1, -1);
+      case 'F': return move_count(1, 1);
+      case 'G': return move_count(-1, 1);
+      case 'H': return move_count(-1, -1);
+      case 'M': {
+        if (in.at_end()) refuse();
+        const int first = in.peek();
+        const bool rel = first == '+' || first == '-';
+        const std::int16_t x = in.number();
+        in.expect_comma();
+        const std::int16_t y = in.due_number();
+        return DrawCommand{rel ? Kind::move_by : Kind::move_to, x, y};
+      }
+      case 'B': return DrawCommand{Kind::blind};
+      case 'N': return DrawCommand{Kind::stay};
+      case 'C': return DrawCommand{Kind::colour, static_cast<std::int16_t>(required_count() & 0xFF)};
+      case 'P': {
+        const std::int16_t p = in.due_number();
+        in.expect_comma();
+        const std::int16_t b = in.due_number();
+        return DrawCommand{Kind::paint, p, b};
+      }
+      case 'T': {
+        if (in.peek() != 'A') refuse();
+        in.advance();
+        int n = in.due_number();
+        if (n < 0) n += 360;
+        if (n < 0 || n > 360) refuse();
+        return DrawCommand{Kind::turn, static_cast<std::int16_t>(n)};
+      }
+      case 'A': {
+        const int n = required_count();
+        if (n < 0 || n > 3) refuse();
+        return DrawCommand{Kind::turn, static_cast<std::int16_t>(90 * n)};
+      }
+      case 'S': {
+        const int n = required_count();
+        if (n < 1 || n > 255) refuse();
+        return DrawCommand{Kind::scale, static_cast<std::int16_t>(n)};
+      }
+      default: refuse();
+    }
+  };
+  for (int c = in.peek(); c != -1; c = in.peek()) {
+    in.advance();
+    try {
+      out.push_back(command(c));
+    } catch (const IllegalFunctionCall&) {
+      out.push_back(DrawCommand{Kind::refused});
+      break;
+    }
+  }
+  return out;
+}
+
+// A script as read, with what its commands read of the pen before they set it and what they
+// change. A script that paints no fills and breaks no rule writes pixels that depend on nothing
+// but those parts of the pen: its runs can be replayed.
+ReadScript read_script(std::string_view text) {
+  using Kind = DrawCommand::Kind;
+  ReadScript script;
+  script.text.assign(text);
+  script.commands = read_commands(text);
+  script.replayable = true;
+  std::uint8_t set = 0;  // parts the script has set itself by now
+  bool blind = false, stay = false;
+  auto read = [&](std::uint8_t parts) { script.reads |= parts & ~set; };
+  auto write = [&](std::uint8_t parts) {
+    set |= parts;
+    script.writes |= parts;
+  };
+  for (const DrawCommand& c : script.commands) {
+    switch (c.kind) {
+      case Kind::move_by:
+      case Kind::move_to:
+        if (c.kind == Kind::move_by) read(part_pen | part_scale | part_turn);
+        if (!blind) read(part_pen | part_colour);
+        if (!stay) write(part_pen);
+        blind = stay = false;
+        break;
+      case Kind::blind: blind = true; break;
+      case Kind::stay: stay = true; break;
+      case Kind::colour: write(part_colour); break;
+      case Kind::turn: write(part_turn); break;
+      case Kind::scale: write(part_scale); break;
+      case Kind::paint:
+      case Kind::refused: script.replayable = false; break;
+    }
+  }
+  return script;
+}
+
+// True when the pen agrees with the one a replay started from in every part the script reads.
+bool agrees(const DrawState& a, const DrawState& b, std::uint8_t parts) {
+  if ((parts & part_pen) && (a.pen_x != b.pen_x || a.pen_y != b.pen_y || a.frac_x != b.frac_x || a.frac_y != b.frac_y))
+    return false;
+  if ((parts & part_colour) && a.colour != b.colour) return false;
+  if ((parts & part_scale) && a.scale != b.scale) return false;
+  if ((parts & part_turn) &&
+      (a.turned != b.turned ||
+       (a.turned && (std::bit_cast<std::uint32_t>(a.turn_c) != std::bit_cast<std::uint32_t>(b.turn_c) ||
+                     std::bit_cast<std::uint32_t>(a.turn_m) != std::bit_cast<std::uint32_t>(b.turn_m) ||
+                     std::bit_cast<std::uint32_t>(a.turn_s) != std::bit_cast<std::uint32_t>(b.turn_s)))))
+    return false;
+  return true;
+}
+
+// Writes the script's last run again and leaves the pen as that run left it, charging its
+// whole time at once. Only when the pen agrees and no sync can fall within that time (then no
+// one can tell it from running the commands one by one); false when it cannot.
+bool replay(Screen& screen, const ReadScript& script) {
+  const DrawReplay& r = script.replay;
+  DrawState& st = screen.draw_state();
+  if (!r.known || !agrees(st, r.start, script.reads)) return false;
+  MachineTime& time = screen.time();
+  const Nanos cost = time.costs().draw_command * static_cast<Nanos>(script.commands.size()) + time.costs().pixel * r.written;
+  if (!time.quiet_for(cost)) return false;
+  std::uint8_t* px = screen.pixel_data();
+  for (const DrawReplay::Run& run : r.runs) std::memset(px + run.at, run.colour, run.length);
+  if (script.writes & part_pen) {
+    st.pen_x = r.end.pen_x;
+    st.pen_y = r.end.pen_y;
+    st.frac_x = r.end.frac_x;
+    st.frac_y = r.end.frac_y;
+  }
+  if (script.writes & part_colour) st.colour = r.end.colour;
+  if (script.writes & part_scale) st.scale = r.end.scale;
+  if (script.writes & part_turn) {
+    st.turned = r.end.turned;
+    st.turn_c = r.end.turn_c;
+    st.turn_m = r.end.turn_m;
+    st.turn_s = r.end.turn_s;
+  }
+  st.blind = r.end.blind;
+  st.stay = r.end.stay;
+  time.charge(cost);
+  if (r.written > 0) screen.touch();
+  return true;
+}
+
+// Carries out a script's commands on the screen, each charging the command's time and then the
+// pixels it paints.
 class Interpreter {
  public:
-  Interpreter(Screen& screen, std::string_view script)
-      : screen_(screen), st_(screen.draw_state()), time_(screen.time()), in_(script) {}
+  // `runs`: where to note the pixels written, or nullptr.
+  explicit Interpreter(Screen& screen, std::vector<DrawReplay::Run>* runs = nullptr)
+      : screen_(screen), st_(screen.draw_state()), time_(screen.time()), runs_(runs) {}
 
   ~Interpreter() {
     if (written_ > 0) screen_.touch();
   }
 
-  void run() {
+  void run(const std::vector<DrawCommand>& commands) {
+    using Kind = DrawCommand::Kind;
     st_.blind = false;
     st_.stay = false;
     const Nanos command_cost = time_.costs().draw_command;
-    for (int c = in_.peek(); c != -1; c = in_.peek()) {
-      in_.advance();
+    for (const DrawCommand& c : commands) {
       time_.charge(command_cost);
-      switch (c) {
-        case 'U': relative_count(0, -1); break;
-        case 'D': relative_count(0, 1); break;
-        case 'L': relative_count(-1, 0); break;
-        case 'R': relative_count(1, 0); break;
-        case 'E': relative_count(1, -1); break;
-        case 'F': relative_count(1, 1); break;
-        case 'G': relative_count(-1, 1); break;
-        case 'H': relative_count(-1, -1); break;
-        case 'M': move(); break;
-        case 'B': st_.blind = true; break;
-        case 'N': st_.stay = true; break;
-        case 'C': st_.colour = static_cast<std::uint8_t>(required_count() & 0xFF); break;
-        case 'P': paint(); break;
-        case 'T': turn(); break;
-        case 'A': {
-          const int n = required_count();
-          if (n < 0 || n > 3) refuse();
-          set_turn(st_, 90 * n);
+      switch (c.kind) {
+        case Kind::move_by: relative(c.a, c.b); break;
+        case Kind::move_to: go_to(c.a, c.b, 128, 128); break;
+        case Kind::blind: st_.blind = true; break;
+        case Kind::stay: st_.stay = true; break;
+        case Kind::colour: st_.colour = static_cast<std::uint8_t>(c.a); break;
+        case Kind::paint:
+          charge_pixels(flood_fill(Surface{screen_.pixel_data(), screen_w, screen_h}, st_.pen_x, st_.pen_y,
+                                   static_cast<std::uint8_t>(c.a & 0xFF), static_cast<std::uint8_t>(c.b & 0xFF)));
           break;
-        }
-        case 'S': {
-          const int n = required_count();
-          if (n < 1 || n > 255) refuse();
-          st_.scale = n;
-          break;
-        }
-        default: refuse();
+        case Kind::turn: set_turn(st_, c.a); break;
+        case Kind::scale: st_.scale = c.a; break;
+        case Kind::refused: refuse();
       }
     }
   }
 
  private:
-  int required_count() {
-    if (!in_.count_follows()) refuse();
-    return in_.number();
-  }
-
-  void relative_count(int ux, int uy) {
-    const int n = in_.count_follows() ? in_.number() : 1;
-    relative(wrap16(ux * n), wrap16(uy * n));
-  }
-
-  void move() {
-    if (in_.at_end()) refuse();
-    const int first = in_.peek();
-    const bool rel = first == '+' || first == '-';
-    const std::int16_t x = in_.number();
-    in_.expect_comma();
-    const std::int16_t y = in_.due_number();
-    if (rel) {
-      relative(x, y);
-    } else {
-      go_to(x, y, 128, 128);
-    }
-  }
-
-  void paint() {
-    const std::int16_t p = in_.due_number();
-    in_.expect_comma();
-    const std::int16_t b = in_.due_number();
-    const std::int64_t n = flood_fill(Surface{screen_.pixel_data(), screen_w, screen_h}, st_.pen_x, st_.pen_y,
-                                      static_cast<std::uint8_t>(p & 0xFF), static_cast<std::uint8_t>(b & 0xFF));
-    charge_pixels(n);
-  }
-
-  void turn() {
-    if (in_.peek() != 'A') refuse();
-    in_.advance();
-    int n = in_.due_number();
-    if (n < 0) n += 360;
-    if (n < 0 || n > 360) refuse();
-    set_turn(st_, n);
-  }
-
   void relative(std::int32_t dx, std::int32_t dy) {
     if (st_.scale != 0) {
       dx = dx * st_.scale / 4;  // C++ division truncates toward zero
@@ -299,7 +434,7 @@ class Interpreter {
   }
 
   void go_to(std::int16_t x, std::int16_t y, std::uint8_t fx, std::uint8_t fy) {
-    if (!st_.blind) charge_pixels(line(screen_.pixel_data(), st_.pen_x, st_.pen_y, x, y, st_.colour));
+    if (!st_.blind) charge_pixels(line(screen_.pixel_data(), st_.pen_x, st_.pen_y, x, y, st_.colour, RunNotes(runs_)));
     if (!st_.stay) {
       st_.pen_x = x;
       st_.pen_y = y;
@@ -319,8 +454,11 @@ class Interpreter {
   Screen& screen_;
   DrawState& st_;
   MachineTime& time_;
-  Reader in_;
+  std::vector<DrawReplay::Run>* runs_;
   std::int64_t written_ = 0;
+
+ public:
+  std::int64_t written() const { return written_; }
 };
 
 }  // namespace
@@ -328,8 +466,44 @@ class Interpreter {
 void draw(Screen& screen, std::string_view script) {
   // The language draws on the 256-colour screen only.
   if (screen.mode() != ScreenMode::graphics256) refuse();
-  Interpreter interpreter(screen, script);
-  interpreter.run();
+  ReadScripts& known = screen.read_scripts();
+  ReadScript* read = known.find(script);
+  if (read == nullptr) {
+    ReadScript fresh = read_script(script);
+    if (!ReadScripts::keeps(fresh)) {
+      Interpreter(screen).run(fresh.commands);
+      return;
+    }
+    read = known.keep(std::move(fresh));
+  }
+  if (!read->replayable) {
+    Interpreter(screen).run(read->commands);
+    return;
+  }
+  if (replay(screen, *read)) {
+    ++known.replays;
+    return;
+  }
+  // Run command by command, noting what is written: a run that reaches the end is the replay
+  // for the next time.
+  DrawReplay& record = read->replay;
+  record.known = false;
+  record.runs.clear();
+  record.start = screen.draw_state();
+  std::int64_t written = 0;
+  {
+    Interpreter interpreter(screen, &record.runs);
+    interpreter.run(read->commands);
+    written = interpreter.written();
+  }
+  if (record.runs.size() > DrawReplay::most_runs) {
+    record.runs.clear();
+    record.runs.shrink_to_fit();
+    return;
+  }
+  record.end = screen.draw_state();
+  record.written = written;
+  record.known = true;
 }
 
 }  // namespace qolt

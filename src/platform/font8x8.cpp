@@ -9,6 +9,8 @@
 //
 // Each row is one byte, top row first, bit 7 the leftmost pixel.
 #include <array>
+#include <bit>
+#include <cstdint>
 
 #include "platform/screen.hpp"
 
@@ -275,8 +277,27 @@ constexpr std::array<Glyph, 256> font = {{
     Glyph{0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00},  // 0xFF
 }};
 
+// Each glyph's rows as the eight pixels lie in memory, 0xFF where a pixel is set (bit 7, the
+// leftmost pixel, at the lowest address): text is painted a row of eight pixels at a time.
+constexpr std::array<GlyphMasks, 256> masks = [] {
+  std::array<GlyphMasks, 256> all{};
+  for (std::size_t c = 0; c < 256; ++c) {
+    for (std::size_t y = 0; y < 8; ++y) {
+      std::uint64_t m = 0;
+      for (int x = 0; x < 8; ++x) {
+        if ((font[c][y] & (0x80 >> x)) == 0) continue;
+        const int byte = std::endian::native == std::endian::little ? x : 7 - x;
+        m |= std::uint64_t{0xFF} << (8 * byte);
+      }
+      all[c][y] = m;
+    }
+  }
+  return all;
+}();
+
 }  // namespace
 
 const Glyph& glyph(unsigned char c) { return font[c]; }
+const GlyphMasks& glyph_masks(unsigned char c) { return masks[c]; }
 
 }  // namespace qolt

@@ -38,13 +38,18 @@ void Joystick::set_button(int button, bool down, Nanos now) {
 void Joystick::sample_to(Nanos now) {
   if (!sampling_) {
     sampled_to_ = now;
+    next_tick_ = unknown;
     return;
   }
   if (now <= sampled_to_) return;
-  if (time_.tick_count(now) > time_.tick_count(sampled_to_)) {
+  // A tick fell in (sampled_to_, now] when now has reached the first tick after sampled_to_
+  // (the tick count grows exactly there). Without one, that tick is still the next one.
+  if (next_tick_ == unknown) next_tick_ = time_.next_tick_after(sampled_to_);
+  if (now >= next_tick_) {
     for (int i = 0; i < 4; ++i) {
       if (down_[i] && attached_) latches_[i] = true;
     }
+    next_tick_ = unknown;
   }
   sampled_to_ = now;
 }

@@ -55,6 +55,9 @@ class Joystick {
   bool attached_ = false;
   bool sampling_ = false;  // the latches run from the first stick or button read on
   Nanos sampled_to_ = 0;
+  // The first clock tick after sampled_to_, once worked out.
+  static constexpr Nanos unknown = INT64_MIN;
+  Nanos next_tick_ = unknown;
   std::array<int, 4> readings_{};
   std::array<int, 2> axes_{};
   std::array<bool, 4> down_{};     // by latch index: 0 A button 1, 2 A button 2

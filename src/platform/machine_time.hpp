@@ -36,6 +36,10 @@ class MachineTime {
       now_ += cost;
     }
   }
+  // True when charging `cost` now reaches no sync instant. Operations whose costs add up to no
+  // more may then be carried out together and charged once: no sync falls between them, so
+  // nothing outside the machine can see the difference.
+  bool quiet_for(Nanos cost) const { return now_ + cost < next_sync_; }
   // Machine time runs on to `t` (never backwards), stopping at every sync instant on the way.
   void advance_to(Nanos t);
 
@@ -63,6 +67,11 @@ class MachineTime {
   Nanos start_;
   CostTable costs_;
   SyncHandler* sync_ = nullptr;
+  // The last clock reading worked out, and the machine times [from, until) it holds for: the
+  // reading only changes at a tick, and the game reads the clock many times between two.
+  mutable Nanos reading_from_ = 0;
+  mutable Nanos reading_until_ = 0;
+  mutable float reading_ = 0;
 };
 
 }  // namespace qolt

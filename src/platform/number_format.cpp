@@ -1,6 +1,8 @@
 // The PC's number printer: a sign position, at most 7 significant digits, E-notation where the
 // digits would not stand without it, and a trailing space.
-#include <cstdio>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <string>
 
@@ -9,13 +11,22 @@
 namespace qolt {
 
 std::string format_number(float value) {
-  std::string out = value < 0.0f ? "-" : " ";
+  const char sign = value < 0.0f ? '-' : ' ';
   double magnitude = value < 0.0f ? -static_cast<double>(value) : static_cast<double>(value);
-  if (magnitude == 0.0) return out + "0 ";
 
-  // Seven significant digits of the exact single-precision value.
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%.6e", magnitude);
+  char buf[32] = {};
+  if (magnitude < 1e7 && magnitude == std::floor(magnitude)) {
+    // A whole number of up to seven digits is its own seven significant digits (0 too).
+    buf[0] = sign;
+    char* end = std::to_chars(buf + 1, buf + 12, static_cast<std::uint32_t>(magnitude)).ptr;  // 7 digits at most
+    *end++ = ' ';
+    return std::string(buf, end);
+  }
+  std::string out(1, sign);
+
+  // Seven significant digits of the exact single-precision value, rounded once: "d.dddddde+XX".
+  const auto [end, ec] = std::to_chars(buf, buf + sizeof buf - 1, magnitude, std::chars_format::scientific, 6);
+  *end = '\0';
   std::string digits;
   digits += buf[0];
   digits.append(buf + 2, 6);
@@ -38,9 +49,10 @@ std::string format_number(float value) {
   } else {
     out += digits.substr(0, 1);
     if (count > 1) out += "." + digits.substr(1);
-    char exp[16];
-    std::snprintf(exp, sizeof exp, "E%c%02d", exponent < 0 ? '-' : '+', std::abs(exponent));
-    out += exp;
+    const int e = std::abs(exponent);
+    out += exponent < 0 ? "E-" : "E+";
+    out += static_cast<char>('0' + e / 10);
+    out += static_cast<char>('0' + e % 10);
   }
   return out + " ";
 }

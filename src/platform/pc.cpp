@@ -13,17 +13,6 @@ Pc::~Pc() { time_.set_sync_handler(nullptr, 0); }
 
 Nanos Pc::on_sync(Nanos now) { return host_.sync(*this, now); }
 
-void Pc::set_mode(ScreenMode mode) { screen_.set_mode(mode); }
-void Pc::clear_screen() { screen_.clear_screen(); }
-void Pc::reset_palette() { screen_.reset_palette(); }
-void Pc::set_palette(std::int64_t index, std::int64_t value) { screen_.set_palette(index, value); }
-void Pc::locate(int row, int column) { screen_.locate(row, column); }
-void Pc::set_text_colour(int colour) { screen_.set_text_colour(colour); }
-void Pc::print_text(std::string_view text, bool line_end) { screen_.print_text(text, line_end); }
-void Pc::print_number(float value, bool line_end) { screen_.print_number(value, line_end); }
-
-void Pc::draw(std::string_view script) { qolt::draw(screen_, script); }
-void Pc::place(float x, float y, const SpriteImage& image, PlaceMode mode) { qolt::place(screen_, x, y, image, mode); }
 void Pc::build_sprites() { build_catalogue(screen_, sprites_); }
 
 void Pc::play(std::string_view tune) { music_.play(tune, time_, host_); }

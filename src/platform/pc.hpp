@@ -33,18 +33,18 @@ class Pc : private SyncHandler {
   ~Pc() override;
 
   // --- Screen, palette and text ---
-  void set_mode(ScreenMode mode);
-  void clear_screen();
-  void reset_palette();
-  void set_palette(std::int64_t index, std::int64_t value);
-  void locate(int row, int column);
-  void set_text_colour(int colour);
-  void print_text(std::string_view text, bool line_end);
-  void print_number(float value, bool line_end);
+  void set_mode(ScreenMode mode) { screen_.set_mode(mode); }
+  void clear_screen() { screen_.clear_screen(); }
+  void reset_palette() { screen_.reset_palette(); }
+  void set_palette(std::int64_t index, std::int64_t value) { screen_.set_palette(index, value); }
+  void locate(int row, int column) { screen_.locate(row, column); }
+  void set_text_colour(int colour) { screen_.set_text_colour(colour); }
+  void print_text(std::string_view text, bool line_end) { screen_.print_text(text, line_end); }
+  void print_number(float value, bool line_end) { screen_.print_number(value, line_end); }
 
   // --- Drawing and pictures ---
-  void draw(std::string_view script);
-  void place(float x, float y, const SpriteImage& image, PlaceMode mode);
+  void draw(std::string_view script) { qolt::draw(screen_, script); }
+  void place(float x, float y, const SpriteImage& image, PlaceMode mode) { qolt::place(screen_, x, y, image, mode); }
   void place(float x, float y, SpriteId id, PlaceMode mode) { place(x, y, sprites_[id], mode); }
   void build_sprites();
   const SpriteCatalogue& sprites() const { return sprites_; }

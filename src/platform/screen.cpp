@@ -1,6 +1,7 @@
 #include "platform/screen.hpp"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "platform/errors.hpp"
@@ -9,7 +10,19 @@ namespace qolt {
 
 namespace {
 constexpr int cell_pixels = 64;
+
+// Paints a character cell of the 256-colour screen, its top-left pixel at `at`: the glyph's
+// pixels in `ink`, the others 0, a row of eight at a time.
+void paint_cell(std::uint8_t* at, unsigned char c, std::uint8_t ink) {
+  const GlyphMasks& masks = glyph_masks(c);
+  const std::uint64_t inks = ink * std::uint64_t{0x0101'0101'0101'0101};
+  auto paint_row = [&](std::size_t y) {
+    const std::uint64_t row = masks[y] & inks;
+    std::memcpy(at + y * Screen::width, &row, sizeof row);
+  };
+  paint_row(0), paint_row(1), paint_row(2), paint_row(3), paint_row(4), paint_row(5), paint_row(6), paint_row(7);
 }
+}  // namespace
 
 Screen::Screen(MachineTime& time) : time_(time) {
   palette_ = default_palette();
@@ -99,14 +112,8 @@ void Screen::set_text_colours(int colour, int background) {
 void Screen::put_char(unsigned char c) {
   if (column_ > columns_) line_end();
   if (mode_ == ScreenMode::graphics256) {
-    const Glyph& g = glyph(c);
-    const int x0 = (column_ - 1) * 8;
-    const int y0 = (row_ - 1) * 8;
-    const auto ink = static_cast<std::uint8_t>(text_colour_);
-    for (int y = 0; y < 8; ++y) {
-      std::uint8_t* row = &pixels_[static_cast<std::size_t>((y0 + y) * width + x0)];
-      for (int x = 0; x < 8; ++x) row[x] = (g[static_cast<std::size_t>(y)] & (0x80 >> x)) ? ink : 0;
-    }
+    paint_cell(&pixels_[static_cast<std::size_t>((row_ - 1) * 8 * width + (column_ - 1) * 8)], c,
+               static_cast<std::uint8_t>(text_colour_));
     time_.charge(time_.costs().pixel * cell_pixels);
   } else if (mode_ == ScreenMode::text) {
     cells_[static_cast<std::size_t>((row_ - 1) * 80 + (column_ - 1))] =
@@ -147,6 +154,20 @@ void Screen::print_item(std::string_view text, bool want_line_end) {
   }
   const int left = columns_ - column_ + 1;
   if (static_cast<int>(text.size()) > left && column_ != 1) line_end();
+  if (mode_ == ScreenMode::graphics256 && !text.empty() && static_cast<int>(text.size()) <= columns_ - column_ + 1) {
+    // All of it fits the row: when no sync can fall between its cells, they are painted
+    // together and charged once.
+    const Nanos total = time_.costs().pixel * cell_pixels * static_cast<Nanos>(text.size());
+    if (time_.quiet_for(total)) {
+      std::uint8_t* at = &pixels_[static_cast<std::size_t>((row_ - 1) * 8 * width + (column_ - 1) * 8)];
+      const auto ink = static_cast<std::uint8_t>(text_colour_);
+      for (std::size_t i = 0; i < text.size(); ++i) paint_cell(at + 8 * i, static_cast<unsigned char>(text[i]), ink);
+      column_ += static_cast<int>(text.size());
+      time_.charge(total);
+      touch();
+      text = {};
+    }
+  }
   for (char ch : text) {
     if (mode_ == ScreenMode::graphics2) {
       if (column_ > columns_) line_end();

@@ -31,6 +31,9 @@ const Palette& default_palette();
 // The 8x8 character font: 8 rows per character, top row first, bit 7 the leftmost pixel.
 using Glyph = std::array<std::uint8_t, 8>;
 const Glyph& glyph(unsigned char c);
+// The glyph's rows as the eight pixels lie in memory: 0xFF where the pixel is set, 0 elsewhere.
+using GlyphMasks = std::array<std::uint64_t, 8>;
+const GlyphMasks& glyph_masks(unsigned char c);
 
 struct TextCell {
   char ch = ' ';
@@ -83,6 +86,7 @@ class Screen {
 
   DrawState& draw_state() { return draw_; }
   const DrawState& draw_state() const { return draw_; }
+  ReadScripts& read_scripts() { return read_scripts_; }
   MachineTime& time() { return time_; }
 
   // Text mode cells, row-major 80x25 (the 40-column text mode uses the first 40 of each row).
@@ -114,6 +118,7 @@ class Screen {
   Palette palette_{};
   std::array<TextCell, 80 * 25> cells_{};
   DrawState draw_;
+  ReadScripts read_scripts_;
   std::uint64_t generation_ = 0;
 };
 

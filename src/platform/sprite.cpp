@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <type_traits>
 
 #include "platform/errors.hpp"
 
@@ -22,12 +23,77 @@ void set_pen(Screen& screen, int x, int y) {
 }
 
 // The nearest whole number, an exact half going to the even neighbour (the default rounding
-// mode). False for values no pen could stand on (and for NaN).
+// mode). Adding 2^23 to a magnitude below it leaves no bits for a fraction, so the sum is
+// rounded to a whole number just as nearbyint would, without a call into the maths library.
+float nearest_whole(float v) {
+  const float a = std::fabs(v);
+  if (!(a < 0x1p23f)) return v;  // whole already (or infinite, or NaN)
+  return std::copysign((a + 0x1p23f) - 0x1p23f, v);
+}
+
+// The nearest whole number as nearest_whole gives it. False for values no pen could stand on
+// (and for NaN).
 bool to_whole(float v, int& out) {
-  const float r = std::nearbyint(v);
+  const float r = nearest_whole(v);
   if (!(r >= -32768.0f && r <= 32767.0f)) return false;
   out = static_cast<int>(r);
   return true;
+}
+
+// Copies h rows of w pixels (w >= 1) from a picture onto the screen. The rows of pictures are
+// short: each is copied in a few fixed-size moves, blocks from the left and one more ending at
+// the row's end (it may cover pixels already copied), chosen once for all the rows.
+void copy_rows(std::uint8_t* dst, const std::uint8_t* src, std::size_t w, std::size_t h) {
+  auto rows = [&](auto row) {
+    std::size_t j = 0;
+    for (; j + 2 <= h; j += 2, src += 2 * w, dst += 2 * Screen::width) {
+      row(dst, src);
+      row(dst + Screen::width, src + w);
+    }
+    if (j < h) row(dst, src);
+  };
+  auto move = [](std::uint8_t* d, const std::uint8_t* s, auto size) { std::memcpy(d, s, decltype(size)::value); };
+  using m16 = std::integral_constant<std::size_t, 16>;
+  using m8 = std::integral_constant<std::size_t, 8>;
+  using m4 = std::integral_constant<std::size_t, 4>;
+  if (w >= 32 && w <= 48) {
+    rows([&](std::uint8_t* d, const std::uint8_t* s) {
+      move(d, s, m16{});
+      move(d + 16, s + 16, m16{});
+      move(d + w - 16, s + w - 16, m16{});
+    });
+  } else if (w >= 16 && w <= 32) {
+    rows([&](std::uint8_t* d, const std::uint8_t* s) {
+      move(d, s, m16{});
+      move(d + w - 16, s + w - 16, m16{});
+    });
+  } else if (w >= 8 && w <= 16) {
+    rows([&](std::uint8_t* d, const std::uint8_t* s) {
+      move(d, s, m8{});
+      move(d + w - 8, s + w - 8, m8{});
+    });
+  } else if (w >= 4 && w <= 8) {
+    rows([&](std::uint8_t* d, const std::uint8_t* s) {
+      move(d, s, m4{});
+      move(d + w - 4, s + w - 4, m4{});
+    });
+  } else {
+    rows([&](std::uint8_t* d, const std::uint8_t* s) { std::memcpy(d, s, w); });
+  }
+}
+
+// Exclusive-or of a row of n pixels onto the screen, eight at a time and then one by one (each
+// pixel exactly once).
+inline void xor_row(std::uint8_t* dst, const std::uint8_t* src, std::size_t n) {
+  std::size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    std::uint64_t a, b;
+    std::memcpy(&a, dst + i, 8);
+    std::memcpy(&b, src + i, 8);
+    a ^= b;
+    std::memcpy(dst + i, &a, 8);
+  }
+  for (; i < n; ++i) dst[i] ^= src[i];
 }
 
 }  // namespace
@@ -80,12 +146,10 @@ void place(Screen& screen, float x, float y, const SpriteImage& image, PlaceMode
   const std::uint8_t* src = image.block().data() + 4;
   std::uint8_t* dst = screen.pixel_data() + py * Screen::width + px;
   const auto row_bytes = static_cast<std::size_t>(w);
-  for (std::int64_t j = 0; j < h; ++j, src += w, dst += Screen::width) {
-    if (mode == PlaceMode::copy) {
-      std::memcpy(dst, src, row_bytes);
-    } else {
-      for (std::size_t i = 0; i < row_bytes; ++i) dst[i] ^= src[i];
-    }
+  if (mode == PlaceMode::copy) {
+    copy_rows(dst, src, row_bytes, static_cast<std::size_t>(h));
+  } else {
+    for (std::int64_t j = 0; j < h; ++j, src += w, dst += Screen::width) xor_row(dst, src, row_bytes);
   }
   screen.time().charge(screen.time().costs().pixel * w * h);
   screen.touch();

@@ -1,6 +1,14 @@
 // The headless runner end to end: the real program driven by a script, its screenshots,
 // states and traces, its determinism, and its refusals.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
 
 #include "platform/screen.hpp"
 #include "support/png_read.hpp"
@@ -90,12 +98,56 @@ TEST(HeadlessRun, BadScriptsAndOptionsStopBeforeTheRunWithStatus2) {
       {"1 end\n", "--start-time 25:00:00", "qolt: --start-time needs a time of day HH:MM:SS or HH:MM:SS.f with 1 to 9 decimals, not '25:00:00'"},
       {"1 end\n", "--speed 0", "qolt: --speed needs a factor from 0.01 to 1000"},
       {"1 end\n", "--trace /nonexistent/dir/t.jsonl", "qolt: cannot create /nonexistent/dir/t.jsonl"},
+      {"1 end\n", "--audio /nonexistent/dir/s.wav", "qolt: cannot create /nonexistent/dir/s.wav"},
+      {"0 joystick 75 75\n50000 end\n", "--audio s.wav", "qolt: the script runs to 50000 s, longer than the sound a WAV file holds"},
   };
   for (const Case& c : cases) {
     const HeadlessRun run = run_headless(c.script, c.args, "bad");
     EXPECT_EQ(run.status, 2) << c.script << c.args;
     EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
   }
+}
+
+// Runs the headless runner on a script in a fresh folder and returns its peak resident memory in
+// KiB (-1 if it did not exit with status 0). Extra words that are not options name files in the
+// folder. The folder is removed again.
+long peak_kib_of_run(const std::string& script, const std::vector<std::string>& extra, const std::string& name) {
+  const std::filesystem::path dir = std::filesystem::temp_directory_path() /
+                                    ("qolt-test-" + std::to_string(::getpid()) + "-" + name);
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  struct Cleanup {
+    std::filesystem::path dir;
+    ~Cleanup() { std::filesystem::remove_all(dir); }
+  } cleanup{dir};
+  { std::ofstream((dir / "script.txt").string()) << script; }
+  std::vector<std::string> args = {QOLT_BINARY, "--headless", "--script", (dir / "script.txt").string()};
+  for (const std::string& e : extra) args.push_back(e.starts_with("--") ? e : (dir / e).string());
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::execv(argv[0], argv.data());
+    ::_exit(127);
+  }
+  int status = 0;
+  rusage usage{};
+  if (pid < 0 || ::wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
+  return usage.ru_maxrss;
+}
+
+// The sound is written as it is made: a run with --audio holds no more memory than the same run
+// without it, however long it is (a quarter of an hour here: 80 MB of samples).
+TEST(HeadlessRun, SoundGoesToTheFileAsItIsMadeSoMemoryStaysFlat) {
+  std::string script = "0 joystick 75 75\n4.5 key space\n";
+  for (int t = 10; t < 900; t += 3) script += std::to_string(t) + (t % 2 ? " joystick 20 75\n" : " joystick 130 75\n");
+  script += "900 end\n";
+  const long plain = peak_kib_of_run(script, {}, "flat-plain");
+  const long sound = peak_kib_of_run(script, {"--audio", "sound.wav"}, "flat-sound");
+  ASSERT_GT(plain, 0);
+  ASSERT_GT(sound, 0);
+  EXPECT_LT(sound, plain + 2048) << "peak memory " << sound << " KiB with --audio, " << plain << " KiB without";
 }
 
 }  // namespace

@@ -1,6 +1,9 @@
 #include "host/headless/wav_writer.hpp"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
 
 #include <cstdint>
 #include <cstdio>
@@ -133,6 +136,92 @@ TEST(WriteWav, ReportsAFileThatCannotBeCreated) {
   // Too long for the format's 32-bit sizes.
   EXPECT_FALSE(write_wav("/nonexistent-dir/x.wav", {}, 14 * 3600 * second, &error));
   EXPECT_NE(error.find("too long"), std::string::npos) << error;
+}
+
+// Samples made while the run goes on, each time up to the machine time an entry is handed over at
+// (as the headless host makes them), are those of the whole run made at the end, whatever the
+// entries and wherever the stream's blocks end.
+TEST(SampleStream, MadeAsTheRunGoesTheSoundIsTheSameAsMadeAtTheEnd) {
+  struct Case {
+    const char* what;
+    std::vector<SoundEntry> entries;
+    Nanos run_length;
+  };
+  const std::vector<Case> cases = {
+      {"a tune of back-to-back notes and rests",
+       {{second / 10, second / 3, a_440}, {second / 10 + second / 3, second / 7, 0.0},
+        {second / 10 + second / 3 + second / 7, 2 * second, 880.5}},
+       4 * second},
+      {"notes with silence between them", {{0, 1, 1000.0}, {5 * second, second, 523.0}, {7 * second, 3, 300.0}}, 9 * second},
+      {"a note that outlasts the run", {{second, 60 * second, 261.6}}, 3 * second},
+      {"a note cut short by the next", {{0, 10 * second, 440.0}, {2 * second, second, 660.0}}, 5 * second},
+      {"tones that cannot be sampled", {{0, second, 30'000.0}, {second, second, -4.0}}, 2 * second},
+      {"nothing at all", {}, 2 * second},
+  };
+  for (const Case& c : cases) {
+    const std::vector<std::int16_t> whole = render_samples(c.entries, c.run_length, 44'100);
+    struct Collect : SampleStream {
+      Collect() : SampleStream(44'100) {}
+      std::vector<std::int16_t> got;
+      void take(const std::int16_t* s, std::size_t n) override { got.insert(got.end(), s, s + n); }
+    } stream;
+    Nanos now = 0;
+    for (const SoundEntry& e : c.entries) {
+      // Handed over at some time before it starts, after what came before.
+      now = std::max(now, e.start - second / 20);
+      stream.reach(now);
+      stream.add(e);
+    }
+    stream.finish(c.run_length);
+    EXPECT_EQ(stream.got, whole) << c.what;
+    EXPECT_EQ(stream.samples_made(), static_cast<std::int64_t>(whole.size())) << c.what;
+  }
+}
+
+// A file fuller than the format allows keeps the first samples, says so, and stays a valid file.
+TEST(WavFile, StopsAtTheMostSamplesItHoldsAndSaysSo) {
+  const std::string path = ::testing::TempDir() + "qolt_wav_limit_test.wav";
+  struct Remove {
+    std::string path;
+    ~Remove() { std::remove(path.c_str()); }
+  } remove{path};
+  WavFile file(1000);
+  std::string error;
+  ASSERT_TRUE(file.open(path, &error)) << error;
+  file.add({0, 10 * second, a_440});
+  EXPECT_FALSE(file.close(second, &error));
+  EXPECT_NE(error.find("too long for a WAV file: " + path), std::string::npos) << error;
+  std::ifstream in(path, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_EQ(bytes.size(), 44u + 2000u);
+  EXPECT_EQ(read_u32(bytes, 4), bytes.size() - 8);
+  EXPECT_EQ(read_u32(bytes, 40), 2000u);
+}
+
+// Where the file cannot be sought (a pipe), the header cannot be given its sizes at the end: it
+// gives the largest ones from the start, and the samples follow.
+TEST(WavFile, OnAPipeTheHeaderGivesTheLargestSizes) {
+  int ends[2];
+  ASSERT_EQ(::pipe(ends), 0);
+  const std::string path = "/dev/fd/" + std::to_string(ends[1]);
+  std::string error;
+  {
+    WavFile file;
+    ASSERT_TRUE(file.open(path, &error)) << error;
+    file.add({0, second / 100, a_440});
+    EXPECT_TRUE(file.close(second / 100, &error)) << error;  // 441 samples: within the pipe's buffer
+  }
+  ::close(ends[1]);
+  std::string bytes;
+  char buf[4096];
+  for (ssize_t n; (n = ::read(ends[0], buf, sizeof buf)) > 0;) bytes.append(buf, static_cast<std::size_t>(n));
+  ::close(ends[0]);
+  ASSERT_EQ(bytes.size(), 44u + 882u);
+  EXPECT_EQ(read_u32(bytes, 40), static_cast<std::uint32_t>(2 * wav_max_samples));
+  EXPECT_EQ(read_u32(bytes, 4), static_cast<std::uint32_t>(36 + 2 * wav_max_samples));
+  const auto samples = render_samples({{0, second / 100, a_440}}, second / 100, 44'100);
+  for (std::size_t i = 0; i < samples.size(); ++i)
+    ASSERT_EQ(static_cast<std::int16_t>(read_u16(bytes, 44 + 2 * i)), samples[i]) << i;
 }
 
 }  // namespace

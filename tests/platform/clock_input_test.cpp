@@ -1,6 +1,10 @@
 // The tick clock, the waits, the button latches, the key buffer and the joystick readings.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
+#include <vector>
+
 #include "platform/errors.hpp"
 #include "platform/pc.hpp"
 #include "support/test_host.hpp"
@@ -58,6 +62,47 @@ TEST(Clock, TwoReadingsWithinATickAreEqualAndMidnightStartsAgainFromZero) {
     at = next;
   }
   ADD_FAILURE() << "midnight never came";
+}
+
+// The clock's arithmetic in 64 bits gives what exact 128-bit arithmetic gives, for every tick of
+// the day and for times of day all through it.
+TEST(Clock, TickArithmeticIsExactForEveryTickOfTheDay) {
+  __extension__ using Wide = __int128;
+  constexpr std::int64_t pit = 1'193'182;
+  for (std::int64_t tick = 0; tick <= MachineTime::ticks_per_day; ++tick) {
+    const Wide num = Wide{tick} * 65'536 * s;
+    const auto start = static_cast<Nanos>((num + pit - 1) / pit);
+    ASSERT_EQ(MachineTime::tick_start(tick), start) << tick;
+    ASSERT_EQ(MachineTime::reading_of_tick(tick),
+              static_cast<float>(static_cast<std::int64_t>(Wide{tick} * 65'536 * 100 / pit)) / 100.0f)
+        << tick;
+    if (start < MachineTime::day) {
+      ASSERT_EQ(MachineTime::tick_of_day(start), tick) << tick;
+      if (start > 0) {
+        ASSERT_EQ(MachineTime::tick_of_day(start - 1), tick - 1) << tick;
+      }
+    }
+  }
+  for (Nanos tod = 0; tod < MachineTime::day; tod += 999'999'937) {
+    ASSERT_EQ(MachineTime::tick_of_day(tod), static_cast<std::int64_t>(Wide{tod} * pit / (Wide{65'536} * s))) << tod;
+  }
+}
+
+// A reading is kept until the next tick: asked again and again, forwards, backwards and across
+// midnight, the clock gives what a clock asked only once gives.
+TEST(Clock, ReadingsAskedInAnyOrderAreThoseOfAFreshClock) {
+  const Nanos start = hms(23, 59, 58, 50);
+  MachineTime asked_often(start, 1.0);
+  std::mt19937_64 random(3);
+  std::vector<Nanos> times = {0, 1, 2};
+  for (Nanos t = 0; t < 6 * s; t = asked_often.next_tick_after(t)) times.insert(times.end(), {t - 1, t, t + 1});
+  for (int i = 0; i < 2000; ++i) times.push_back(static_cast<Nanos>(random() % static_cast<std::uint64_t>(6 * s)));
+  std::shuffle(times.begin() + 3, times.end(), random);
+  for (Nanos t : times) {
+    if (t < 0) continue;
+    const MachineTime fresh(start, 1.0);
+    ASSERT_EQ(asked_often.clock_reading(t), fresh.clock_reading(t)) << t;
+  }
 }
 
 class PcTest : public ::testing::Test {

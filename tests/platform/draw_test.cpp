@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <random>
 #include <set>
 #include <string>
 #include <tuple>
@@ -501,6 +503,65 @@ TEST_F(DrawTest, ChargesEachCommandAndEachPixelWritten) {
   const Nanos mid = time.now();
   draw(screen, "BM-10,-10R5");
   EXPECT_EQ(time.now() - mid, 3 * time.costs().draw_command);
+}
+
+// --- Scripts drawn again -----------------------------------------------------------------------
+
+// Told every 10 microseconds, half a drawing command's time: with a sync always due within any
+// script's time, no script can be replayed and every command runs one by one.
+struct SyncEvery10Microseconds : SyncHandler {
+  Nanos on_sync(Nanos now) override { return now + 10'000; }
+};
+
+// A script drawn again from a pen that agrees with its last run is replayed at once. Whatever
+// the scripts and the pens in between, the screen, the pen, the machine time and the change
+// counter are what running every command one by one gives.
+TEST(DrawAgain, AReplayedScriptLeavesWhatRunningItsCommandsLeaves) {
+  MachineTime slow_time{0, 1.0}, fast_time{0, 1.0};
+  SyncEvery10Microseconds every;
+  slow_time.set_sync_handler(&every, 0);
+  Screen slow{slow_time}, fast{fast_time};
+  slow.set_mode(ScreenMode::graphics256);
+  fast.set_mode(ScreenMode::graphics256);
+  // Scripts that read the pen or set it, draw blind or stay, change colour, scale and turn,
+  // slope, leave the screen; one that fills and one that is refused half-way (never replayed).
+  const std::vector<std::string> scripts = {
+      "C9BM0,178R319BU40L106BL107L106BU35R40BR40BU5R160BD5BR40R39BU40L106BL107L106",
+      "R10D5L10U5", "C3E20F20G20H20", "NR30ND30BM+5,-5M+40,17", "BM300,190R40D40", "S8R4D4", "TA33R20U7",
+      "A1R12", "C200M10,10M200,150", "BM-20,-20M340,220", "BR3", "C12", "BM20,20C5R8D8L8U8BF2P4,5", "S4",
+      "TA0", "C7NM100,100R2", "R5Q",
+  };
+  std::mt19937 random(23);
+  for (int i = 0; i < 3000; ++i) {
+    const std::string& script = scripts[random() % scripts.size()];
+    if (random() % 7 == 0) {
+      // The pen moved by something else (a picture placed there, say).
+      const auto x = static_cast<std::int16_t>(random() % 360) - 20, y = static_cast<std::int16_t>(random() % 240) - 20;
+      for (Screen* s : {&slow, &fast}) s->draw_state().pen_x = static_cast<std::int16_t>(x), s->draw_state().pen_y = static_cast<std::int16_t>(y);
+    }
+    const auto generations = std::make_pair(slow.generation(), fast.generation());
+    auto refused = [&](Screen& s) {
+      try {
+        draw(s, script);
+      } catch (const IllegalFunctionCall&) {
+        return true;
+      }
+      return false;
+    };
+    ASSERT_EQ(refused(slow), refused(fast)) << i << " " << script;
+    ASSERT_EQ(std::memcmp(slow.pixel_data(), fast.pixel_data(), Screen::width * Screen::height), 0) << i << " " << script;
+    const DrawState& a = slow.draw_state();
+    const DrawState& b = fast.draw_state();
+    ASSERT_EQ(std::tie(a.pen_x, a.pen_y, a.frac_x, a.frac_y, a.colour, a.blind, a.stay, a.turned, a.scale),
+              std::tie(b.pen_x, b.pen_y, b.frac_x, b.frac_y, b.colour, b.blind, b.stay, b.turned, b.scale))
+        << i << " " << script;
+    ASSERT_EQ(std::tie(a.turn_c, a.turn_m, a.turn_s), std::tie(b.turn_c, b.turn_m, b.turn_s)) << i << " " << script;
+    ASSERT_EQ(slow_time.now(), fast_time.now()) << i << " " << script;
+    ASSERT_EQ(slow.generation() - generations.first, fast.generation() - generations.second) << i << " " << script;
+  }
+  EXPECT_EQ(slow.read_scripts().replays, 0u);
+  EXPECT_GT(fast.read_scripts().replays, 200u);
+  slow_time.set_sync_handler(nullptr, 0);
 }
 
 }  // namespace

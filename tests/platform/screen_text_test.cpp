@@ -2,6 +2,17 @@
 // scrolling, and the refusals.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <cstdlib>
+#include <random>
+#include <string>
+#include <vector>
+
 #include "platform/errors.hpp"
 #include "platform/screen.hpp"
 
@@ -38,6 +49,46 @@ TEST(NumberFormat, WritesSignDigitsAndTrailingSpace) {
       {3.4e38f, " 3.4E+38 "},
   };
   for (const auto& c : cases) EXPECT_EQ(format_number(c.value), c.text) << c.value;
+}
+
+// The printer's digits by another road: the C library's seven-digit rounding of the exact
+// value, laid out by the same rules.
+std::string printf_number(float value) {
+  std::string out = value < 0.0f ? "-" : " ";
+  const double magnitude = std::fabs(static_cast<double>(value));
+  if (magnitude == 0.0) return out + "0 ";
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.6e", magnitude);
+  std::string digits = std::string(1, buf[0]) + std::string(buf + 2, 6);
+  const int exponent = std::atoi(buf + 9);
+  while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
+  const int count = static_cast<int>(digits.size());
+  if (exponent >= 0 && exponent < 7) {
+    digits.resize(static_cast<std::size_t>(std::max(count, exponent + 1)), '0');
+    if (count > exponent + 1) digits.insert(static_cast<std::size_t>(exponent + 1), ".");
+    return out + digits + " ";
+  }
+  if (exponent < 0 && -exponent - 1 + count <= 7) return out + "." + std::string(static_cast<std::size_t>(-exponent - 1), '0') + digits + " ";
+  char exp[16];
+  std::snprintf(exp, sizeof exp, "E%c%02d", exponent < 0 ? '-' : '+', std::abs(exponent));
+  return out + digits.substr(0, 1) + (count > 1 ? "." + digits.substr(1) : "") + exp + " ";
+}
+
+TEST(NumberFormat, SameTextAsTheLibrarysSevenDigitRoundingForAnyNumber) {
+  std::mt19937 random(11);
+  std::vector<float> values;
+  for (int i = 0; i < 200'000; ++i) {
+    const float v = std::bit_cast<float>(static_cast<std::uint32_t>(random()));
+    if (std::isfinite(v)) values.push_back(v);
+  }
+  // Around the borders of the layouts: seven whole digits, the seventh place, ties of rounding.
+  for (float edge : {9999999.0f, 9999999.5f, 10000000.0f, 0.0000001f, 0.00000015f, 0.9999999f, 1.0000005f, 0.5f}) {
+    float v = edge;
+    for (int i = 0; i < 50; ++i) v = std::nextafter(v, 0.0f);
+    for (int i = 0; i < 100; ++i, v = std::nextafter(v, 1e30f)) values.insert(values.end(), {v, -v});
+  }
+  for (int i = -100'000; i <= 100'000; i += 7) values.push_back(static_cast<float>(i) / 64.0f);
+  for (float v : values) ASSERT_EQ(format_number(v), printf_number(v)) << std::hexfloat << v;
 }
 
 class ScreenTest : public ::testing::Test {
@@ -135,6 +186,34 @@ TEST_F(ScreenTest, PrintingPhaseNumberFillsColumnsAndMovesToNextRow) {
   for (int i = 0; i < 7; ++i) EXPECT_TRUE(cell_shows(1, 30 + i, expected[i], 15)) << i;
   EXPECT_EQ(screen.cursor_row(), 2);
   EXPECT_EQ(screen.cursor_column(), 1);
+}
+
+// Cells are painted together and charged once only when no sync can fall among them: with a
+// sync due within the text, whoever is told at the sync sees the cells come one by one.
+TEST(ScreenText, WithASyncDueTheCellsArePaintedOneByOneAndTheEndIsTheSame) {
+  struct Watcher : SyncHandler {
+    Screen* screen = nullptr;
+    std::vector<int> cells_seen;  // cells of row 1 painted at each sync
+    Nanos on_sync(Nanos now) override {
+      int cells = 0;
+      for (int c = 0; c < 40; ++c) cells += screen->pixel(c * 8 + 1, 0) != 0;  // "H" and "I" light column 1
+      cells_seen.push_back(cells);
+      return now + 10'000;
+    }
+  };
+  MachineTime watched_time{0, 1.0}, quiet_time{0, 1.0};
+  Screen watched{watched_time}, quiet{quiet_time};
+  Watcher watcher;
+  watcher.screen = &watched;
+  for (Screen* s : {&watched, &quiet}) s->set_mode(ScreenMode::graphics256);
+  watched_time.set_sync_handler(&watcher, watched_time.now());
+  for (Screen* s : {&watched, &quiet}) s->print_text("HIHIH", false);
+  watched_time.set_sync_handler(nullptr, 0);
+  EXPECT_EQ(std::memcmp(watched.pixel_data(), quiet.pixel_data(), Screen::width * Screen::height), 0);
+  EXPECT_EQ(watched_time.now(), quiet_time.now());
+  EXPECT_EQ(watched.cursor_column(), quiet.cursor_column());
+  for (int n = 1; n <= 5; ++n)
+    EXPECT_NE(std::find(watcher.cells_seen.begin(), watcher.cells_seen.end(), n), watcher.cells_seen.end()) << n;
 }
 
 TEST_F(ScreenTest, ItemThatDoesNotFitGoesToNextRowFirst) {

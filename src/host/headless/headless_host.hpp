@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "host/headless/script.hpp"
+#include "host/headless/wav_writer.hpp"
 #include "platform/host.hpp"
 
 namespace qolt {
@@ -32,16 +33,21 @@ class HeadlessHost : public Host {
   explicit HeadlessHost(HeadlessOptions options);
   ~HeadlessHost() override;
 
-  // The game state as JSON (with or without the text rows), for `state` lines and traces.
-  void set_state_writer(std::function<std::string(bool with_text)> writer) { state_ = std::move(writer); }
-  // Opens the trace file; false with a message if it cannot be created.
+  // The game state as JSON (with or without the text rows), for `state` lines and traces:
+  // appended to a string, or returned as one.
+  void set_state_writer(std::function<void(std::string& out, bool with_text)> writer) { state_ = std::move(writer); }
+  void set_state_writer(std::function<std::string(bool with_text)> writer) {
+    state_ = [writer = std::move(writer)](std::string& out, bool with_text) { out += writer(with_text); };
+  }
+  // Creates the trace and sound files; false with a message if one cannot be created, or if the
+  // script runs longer than a WAV file's sound.
   bool open_outputs(std::string* error);
-  // Writes what is written at the end of a run (the sound file) and closes the trace. Returns
-  // false with a message.
+  // Closes the outputs at the end of a run (the sound file gets the rest of its samples and its
+  // sizes), and the progress line. Returns false with a message.
   bool finish(Nanos run_length, std::string* error);
 
   Nanos sync(Pc& pc, Nanos now) override;
-  void sound(const SoundEntry& entry) override { sound_.push_back(entry); }
+  void sound(const SoundEntry& entry) override;
   void trace_point(Pc& pc) override;
 
   // An output that could not be written during the run: the run stops there with status 2,
@@ -53,12 +59,19 @@ class HeadlessHost : public Host {
   // Stops the run when a signal asked for it, and keeps the progress line up to date.
   void check_in(Nanos now);
   [[noreturn]] void output_failed(const std::string& error);
+  // Writes the gathered trace lines to the file.
+  void write_trace_text();
+  static constexpr std::size_t trace_block = 256 * 1024;
 
   HeadlessOptions options_;
   std::size_t next_ = 0;
-  std::function<std::string(bool)> state_;
+  std::function<void(std::string&, bool)> state_;
   std::FILE* trace_ = nullptr;
-  std::vector<SoundEntry> sound_;
+  std::string trace_text_;  // trace lines not yet written
+  // The sound file, written as the run goes; the machine's time says how far it may be made.
+  std::unique_ptr<WavFile> wav_;  // made only when a sound file is asked for
+  bool wav_open_ = false;
+  const Pc* machine_ = nullptr;
   std::string output_error_;
   std::unique_ptr<ProgressLine> progress_;
 };

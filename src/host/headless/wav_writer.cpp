@@ -1,10 +1,11 @@
 #include "host/headless/wav_writer.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
-#include <fstream>
 
 namespace qolt {
 
@@ -12,93 +13,221 @@ namespace {
 
 constexpr Nanos second = 1'000'000'000;
 
-// The first sample whose instant is at or after machine time t (t >= 0): ceil(t * rate / 1e9),
-// split so that the product cannot overflow.
-std::int64_t first_sample_at(Nanos t, int rate) {
-  const std::int64_t whole = t / second;
-  const std::int64_t part = t % second;
-  return whole * rate + (part * rate + second - 1) / second;
-}
-
 // The phase step per sample of a tone, in 1/2^32 of a period; 0 when the tone cannot be sampled.
 std::uint32_t phase_step(double frequency, int rate) {
   if (!(frequency > 0.0) || !(frequency < rate / 2.0)) return 0;
   return static_cast<std::uint32_t>(std::llround(frequency * 4294967296.0 / rate));
 }
 
-void put_u16(std::string& out, std::uint32_t v) {
-  out.push_back(static_cast<char>(v & 0xFF));
-  out.push_back(static_cast<char>((v >> 8) & 0xFF));
+void put_u16(unsigned char* out, std::uint32_t v) {
+  out[0] = static_cast<unsigned char>(v & 0xFF);
+  out[1] = static_cast<unsigned char>((v >> 8) & 0xFF);
 }
-void put_u32(std::string& out, std::uint32_t v) {
+void put_u32(unsigned char* out, std::uint32_t v) {
   put_u16(out, v & 0xFFFF);
-  put_u16(out, v >> 16);
+  put_u16(out + 2, v >> 16);
+}
+
+// The 44-byte header of a file of `samples` samples.
+std::array<unsigned char, 44> wav_header(std::int64_t samples) {
+  const auto data_bytes = static_cast<std::uint32_t>(samples * 2);
+  std::array<unsigned char, 44> h{};
+  std::memcpy(&h[0], "RIFF", 4);
+  put_u32(&h[4], 36 + data_bytes);
+  std::memcpy(&h[8], "WAVEfmt ", 8);
+  put_u32(&h[16], 16);                   // size of the format block
+  put_u16(&h[20], 1);                    // PCM
+  put_u16(&h[22], 1);                    // mono
+  put_u32(&h[24], wav_sample_rate);      // samples a second
+  put_u32(&h[28], wav_sample_rate * 2);  // bytes a second
+  put_u16(&h[32], 2);                    // bytes a sample
+  put_u16(&h[34], 16);                   // bits a sample
+  std::memcpy(&h[36], "data", 4);
+  put_u32(&h[40], data_bytes);
+  return h;
+}
+
+// A length of sound as H:MM:SS.cc.
+std::string length_text(std::int64_t samples) {
+  const std::int64_t cs = samples * 100 / wav_sample_rate;
+  char buf[48];
+  std::snprintf(buf, sizeof buf, "%lld:%02lld:%02lld.%02lld", static_cast<long long>(cs / 360'000),
+                static_cast<long long>(cs / 6000 % 60), static_cast<long long>(cs / 100 % 60),
+                static_cast<long long>(cs % 100));
+  return buf;
 }
 
 }  // namespace
 
-std::vector<std::int16_t> render_samples(const std::vector<SoundEntry>& entries, Nanos run_length,
-                                         int rate) {
-  if (run_length <= 0 || rate <= 0) return {};
-  const std::int64_t total = first_sample_at(run_length, rate);
-  std::vector<std::int16_t> samples(static_cast<std::size_t>(total), 0);
-  for (const SoundEntry& entry : entries) {
-    if (entry.duration <= 0 || entry.start + entry.duration <= 0) continue;
-    // Time before machine time 0 is not part of the recording.
-    const std::int64_t begin = first_sample_at(std::max<Nanos>(entry.start, 0), rate);
-    const std::int64_t end = std::min(first_sample_at(entry.start + entry.duration, rate), total);
-    // Entries are laid down in order, a later one over an earlier one; a silence writes 0.
-    const std::uint32_t step = phase_step(entry.frequency, rate);
-    std::uint32_t phase = 0;
-    for (std::int64_t i = begin; i < end; ++i) {
-      std::int16_t value = 0;
-      if (step != 0) {
-        value = phase < 0x8000'0000u ? wav_amplitude : static_cast<std::int16_t>(-wav_amplitude);
+std::int64_t first_sample_at(Nanos t, int rate) {
+  // ceil(t * rate / 1e9), split so that the product cannot overflow.
+  const std::int64_t whole = t / second;
+  const std::int64_t part = t % second;
+  return whole * rate + (part * rate + second - 1) / second;
+}
+
+SampleStream::SampleStream(int rate, std::int64_t max_samples) : rate_(rate), max_samples_(max_samples) {}
+
+void SampleStream::add(const SoundEntry& entry) {
+  if (rate_ <= 0 || entry.duration <= 0 || entry.start + entry.duration <= 0) return;
+  // Time before machine time 0 is not part of the recording.
+  const std::int64_t begin = first_sample_at(std::max<Nanos>(entry.start, 0), rate_);
+  const std::int64_t end = first_sample_at(entry.start + entry.duration, rate_);
+  if (end <= begin) return;
+  waiting_.push_back(Tone{begin, end, phase_step(entry.frequency, rate_), 0});
+}
+
+void SampleStream::reach(Nanos t) {
+  if (rate_ > 0 && t > 0) make_until(first_sample_at(t, rate_));
+}
+
+void SampleStream::finish(Nanos run_length) {
+  reach(run_length);
+  flush();
+  waiting_.clear();
+}
+
+void SampleStream::make_until(std::int64_t end) {
+  if (end > max_samples_) {
+    end = max_samples_;
+    stopped_ = true;
+  }
+  while (next_ < end) {
+    // The entries that are over, or cut short by the next one, are done.
+    while (!waiting_.empty() && (waiting_.front().end <= next_ || (waiting_.size() > 1 && waiting_[1].begin <= next_)))
+      waiting_.pop_front();
+    std::int64_t stop = end;
+    Tone* tone = nullptr;
+    if (!waiting_.empty()) {
+      Tone& front = waiting_.front();
+      if (next_ < front.begin) {
+        stop = std::min(stop, front.begin);  // silence until it starts
+      } else {
+        tone = &front;
+        stop = std::min(stop, front.end);
+        if (waiting_.size() > 1) stop = std::min(stop, waiting_[1].begin);
       }
-      samples[static_cast<std::size_t>(i)] = value;
-      phase += step;
+    }
+    while (next_ < stop) {
+      if (tone == nullptr || tone->step == 0) {
+        // Whole blocks of silence go out from a block of zeros kept for it.
+        static constexpr std::array<std::int16_t, block_samples> silence{};
+        if (in_block_ == 0 && stop - next_ >= static_cast<std::int64_t>(silence.size())) {
+          take(silence.data(), silence.size());
+          next_ += static_cast<std::int64_t>(silence.size());
+          continue;
+        }
+      }
+      const auto n = static_cast<std::size_t>(std::min<std::int64_t>(stop - next_, static_cast<std::int64_t>(block_.size() - in_block_)));
+      std::int16_t* out = block_.data() + in_block_;
+      if (tone != nullptr && tone->step != 0) {
+        std::uint32_t phase = tone->phase + static_cast<std::uint32_t>(next_ - tone->begin) * tone->step;
+        for (std::size_t i = 0; i < n; ++i, phase += tone->step)
+          out[i] = phase < 0x8000'0000u ? wav_amplitude : static_cast<std::int16_t>(-wav_amplitude);
+      } else {
+        std::fill(out, out + n, std::int16_t{0});
+      }
+      in_block_ += n;
+      next_ += static_cast<std::int64_t>(n);
+      if (in_block_ == block_.size()) flush();
     }
   }
-  return samples;
+}
+
+void SampleStream::flush() {
+  if (in_block_ == 0) return;
+  take(block_.data(), in_block_);
+  in_block_ = 0;
+}
+
+namespace {
+class SampleVector : public SampleStream {
+ public:
+  explicit SampleVector(int rate) : SampleStream(rate) {}
+  std::vector<std::int16_t> samples;
+
+ private:
+  void take(const std::int16_t* s, std::size_t count) override { samples.insert(samples.end(), s, s + count); }
+};
+}  // namespace
+
+std::vector<std::int16_t> render_samples(const std::vector<SoundEntry>& entries, Nanos run_length,
+                                         int rate) {
+  SampleVector stream(rate);
+  for (const SoundEntry& entry : entries) stream.add(entry);
+  stream.finish(run_length);
+  return std::move(stream.samples);
+}
+
+WavFile::~WavFile() {
+  if (file_) std::fclose(file_);
+}
+
+bool WavFile::open(const std::string& path, std::string* error) {
+  path_ = path;
+  file_ = std::fopen(path.c_str(), "wb");
+  if (!file_) {
+    if (error) *error = "cannot create " + path + ": " + std::strerror(errno);
+    return false;
+  }
+  // A file that can be sought gets its sizes at the end; a pipe gets the largest sizes now.
+  seekable_ = std::fseek(file_, 0, SEEK_SET) == 0;
+  const auto header = wav_header(seekable_ ? 0 : wav_max_samples);
+  if (std::fwrite(header.data(), 1, header.size(), file_) != header.size() && write_errno_ == 0) write_errno_ = errno;
+  return true;
+}
+
+void WavFile::take(const std::int16_t* samples, std::size_t count) {
+  if (!file_) return;
+  // Little-endian 16-bit samples: on such a machine they are written as they lie in memory.
+  if constexpr (std::endian::native == std::endian::little) {
+    if (std::fwrite(samples, 2, count, file_) != count && write_errno_ == 0) write_errno_ = errno ? errno : EIO;
+    return;
+  }
+  unsigned char bytes[2 * 8192];
+  while (count > 0) {
+    const std::size_t n = std::min(count, sizeof bytes / 2);
+    for (std::size_t i = 0; i < n; ++i) put_u16(bytes + 2 * i, static_cast<std::uint16_t>(samples[i]));
+    if (std::fwrite(bytes, 1, 2 * n, file_) != 2 * n && write_errno_ == 0) write_errno_ = errno ? errno : EIO;
+    samples += n;
+    count -= n;
+  }
+}
+
+bool WavFile::close(Nanos run_length, std::string* error) {
+  if (!file_) return true;
+  finish(run_length);
+  if (seekable_) {
+    const auto header = wav_header(samples_made());
+    if ((std::fseek(file_, 0, SEEK_SET) != 0 || std::fwrite(header.data(), 1, header.size(), file_) != header.size()) &&
+        write_errno_ == 0)
+      write_errno_ = errno ? errno : EIO;
+  }
+  if (std::fclose(file_) != 0 && write_errno_ == 0) write_errno_ = errno ? errno : EIO;
+  file_ = nullptr;
+  if (write_errno_ != 0) {
+    if (error) *error = "cannot write " + path_ + ": " + std::strerror(write_errno_);
+    return false;
+  }
+  if (stopped_at_limit()) {
+    if (error)
+      *error = "sound recording too long for a WAV file: " + path_ + " stops after " + length_text(samples_made()) +
+               ", the most it can hold";
+    return false;
+  }
+  return true;
 }
 
 bool write_wav(const std::string& path, const std::vector<SoundEntry>& entries, Nanos run_length,
                std::string* error) {
-  auto fail = [&](const std::string& why) {
-    if (error != nullptr) *error = why;
+  if (run_length > 0 && first_sample_at(run_length, wav_sample_rate) > wav_max_samples) {
+    if (error) *error = "sound recording too long for a WAV file: " + path;
     return false;
-  };
-  // A WAV file counts its size in 32 bits: a little over 13 hours of sound at 44100 Hz.
-  constexpr std::int64_t max_samples = (0xFFFF'FFFFll - 36) / 2;
-  if (run_length > 0 && first_sample_at(run_length, wav_sample_rate) > max_samples) {
-    return fail("sound recording too long for a WAV file: " + path);
   }
-  const std::vector<std::int16_t> samples = render_samples(entries, run_length, wav_sample_rate);
-  const auto data_bytes = static_cast<std::uint32_t>(samples.size() * 2);
-
-  std::string out;
-  out.reserve(44 + data_bytes);
-  out += "RIFF";
-  put_u32(out, 36 + data_bytes);
-  out += "WAVE";
-  out += "fmt ";
-  put_u32(out, 16);                        // size of the format block
-  put_u16(out, 1);                         // PCM
-  put_u16(out, 1);                         // mono
-  put_u32(out, wav_sample_rate);           // samples a second
-  put_u32(out, wav_sample_rate * 2);       // bytes a second
-  put_u16(out, 2);                         // bytes a sample
-  put_u16(out, 16);                        // bits a sample
-  out += "data";
-  put_u32(out, data_bytes);
-  for (std::int16_t s : samples) put_u16(out, static_cast<std::uint16_t>(s));
-
-  std::ofstream file(path, std::ios::binary | std::ios::trunc);
-  if (!file) return fail("cannot create " + path + ": " + std::strerror(errno));
-  file.write(out.data(), static_cast<std::streamsize>(out.size()));
-  file.close();
-  if (!file) return fail("cannot write " + path + ": " + std::strerror(errno));
-  return true;
+  WavFile file;
+  if (!file.open(path, error)) return false;
+  for (const SoundEntry& entry : entries) file.add(entry);
+  return file.close(run_length, error);
 }
 
 }  // namespace qolt
