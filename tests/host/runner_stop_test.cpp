@@ -69,8 +69,11 @@ std::uint32_t u32_at(const std::string& bytes, std::size_t at) {
   return v;
 }
 
-// Into play at once, then virtual years of it: only a signal ends this run.
-const char* const endless_play = "0 joystick 75 75\n4.5 key space\n1000000000 end\n";
+// Into play at once, then virtual hours of it (as many as a sound file holds): only a signal
+// ends this run.
+const char* const endless_play = "0 joystick 75 75\n4.5 key space\n40000 end\n";
+// The same for virtual years (a run without a sound file).
+const char* const years_of_play = "0 joystick 75 75\n4.5 key space\n1000000000 end\n";
 
 TEST(RunnerStop, ASignalStopsTheRunWithEveryOutputWholeAndTheConventionalStatus) {
   struct Case {
@@ -83,7 +86,7 @@ TEST(RunnerStop, ASignalStopsTheRunWithEveryOutputWholeAndTheConventionalStatus)
       {SIGTERM, 143, endless_play, "trace.jsonl"},
       {SIGINT, 130, endless_play, "trace.jsonl"},
       // In the title and menu the game makes no world update: the run stops all the same.
-      {SIGTERM, 143, "1 state ready.json\n1000000000 end\n", "ready.json"},
+      {SIGTERM, 143, "1 state ready.json\n40000 end\n", "ready.json"},
   };
   for (const Case& c : cases) {
     const testing::TempDir folder("runner-stop");
@@ -129,7 +132,7 @@ TEST(RunnerStop, OnATerminalALongRunShowsHowFarItGotOnOneLine) {
   const int terminal = ::open(::ptsname(master), O_RDWR | O_NOCTTY);
   ASSERT_GE(terminal, 0);
   const testing::TempDir folder("runner-progress");
-  { std::ofstream(folder / "script.txt") << endless_play; }
+  { std::ofstream(folder / "script.txt") << years_of_play; }
   const pid_t pid = start_program(folder.path(), {"--headless", "--script", "script.txt"}, terminal);
   ::close(terminal);
   ASSERT_GT(pid, 0);

@@ -132,6 +132,7 @@ void HeadlessHost::carry_out(Pc& pc, const ScriptEvent& ev) {
       }
       if (!write_whole_file(ev.file, text + '\n', &error)) output_failed(error);
       break;
+    }
   }
 }
 
