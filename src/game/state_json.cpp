@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -10,6 +9,8 @@
 #include <cstring>
 #include <string_view>
 #include <vector>
+
+#include "platform/float_bits.hpp"
 
 namespace qolt {
 
@@ -33,7 +34,7 @@ char* put_unsigned(char* p, std::uint64_t v) {
       *p = static_cast<char>('0' + v);
       return p + 1;
     }
-    std::memcpy(p, &digit_pairs[2 * v], 2);
+    std::memcpy(p, &digit_pairs[static_cast<std::size_t>(2 * v)], 2);
     return p + 2;
   }
   if (v < 10'000) {
@@ -41,10 +42,10 @@ char* put_unsigned(char* p, std::uint64_t v) {
     if (high < 10) {
       *p++ = static_cast<char>('0' + high);
     } else {
-      std::memcpy(p, &digit_pairs[2 * high], 2);
+      std::memcpy(p, &digit_pairs[static_cast<std::size_t>(2 * high)], 2);
       p += 2;
     }
-    std::memcpy(p, &digit_pairs[2 * low], 2);
+    std::memcpy(p, &digit_pairs[static_cast<std::size_t>(2 * low)], 2);
     return p + 2;
   }
   return std::to_chars(p, p + 20, v).ptr;
@@ -54,7 +55,7 @@ char* put_unsigned(char* p, std::uint64_t v) {
 char* put_nine_digits(char* p, std::uint64_t v) {
   p[0] = static_cast<char>('0' + v / 100'000'000);
   v %= 100'000'000;
-  for (int i = 3; i >= 0; --i, v /= 100) std::memcpy(p + 1 + 2 * i, &digit_pairs[2 * (v % 100)], 2);
+  for (int i = 3; i >= 0; --i, v /= 100) std::memcpy(p + 1 + 2 * i, &digit_pairs[static_cast<std::size_t>(2 * (v % 100))], 2);
   return p + 9;
 }
 
@@ -82,7 +83,7 @@ constexpr std::size_t longest_decimal = 160;
 
 // Writes the exact decimal of v at p (room for longest_decimal characters); returns the end.
 char* put_exact_decimal(char* p, float v) {
-  const auto bits = std::bit_cast<std::uint32_t>(v);
+  const auto bits = float_bits(v);
   const int biased = static_cast<int>((bits >> 23) & 0xFF);
   if (biased == 0xFF) {
     std::memcpy(p, "null", 4);  // infinity or NaN
@@ -99,7 +100,7 @@ char* put_exact_decimal(char* p, float v) {
     return p + 1;
   }
   // The shortest odd mantissa: a fraction of 2^-k then has exactly k decimals, the last a 5.
-  const int zeros = std::countr_zero(m);
+  const int zeros = __builtin_ctzll(m);  // m is not 0
   m >>= zeros;
   e += zeros;
   if (e > 40 || e < -60) return put_exact_decimal_long(p, v);
@@ -210,14 +211,14 @@ class FieldsText {
   // Most fields keep their value from one line to the next: the test is kept apart from the
   // work done for a field that changed, so that it stays a compare and a branch.
   void take(Slot& slot, const float& v) {
-    if (!slot.known || slot.bits != std::bit_cast<std::uint32_t>(v)) changed(slot, v);
+    if (!slot.known || slot.bits != float_bits(v)) changed(slot, v);
   }
   void take(Slot& slot, const std::string& v) {
     if (!slot.known || strings_[static_cast<std::size_t>(&slot - slots_.data())] != v) changed(slot, v);
   }
   [[gnu::noinline]] void changed(Slot& slot, const float& v) {
     slot.known = true;
-    slot.bits = std::bit_cast<std::uint32_t>(v);
+    slot.bits = float_bits(v);
     char buf[longest_decimal];
     write(slot, std::string_view(buf, static_cast<std::size_t>(put_exact_decimal(buf, v) - buf)));
   }

@@ -1,13 +1,13 @@
 #include "platform/draw.hpp"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
 #include "platform/errors.hpp"
+#include "platform/float_bits.hpp"
 #include "platform/flood_fill.hpp"
 
 namespace qolt {
@@ -339,9 +339,9 @@ bool agrees(const DrawState& a, const DrawState& b, std::uint8_t parts) {
   if ((parts & part_scale) && a.scale != b.scale) return false;
   if ((parts & part_turn) &&
       (a.turned != b.turned ||
-       (a.turned && (std::bit_cast<std::uint32_t>(a.turn_c) != std::bit_cast<std::uint32_t>(b.turn_c) ||
-                     std::bit_cast<std::uint32_t>(a.turn_m) != std::bit_cast<std::uint32_t>(b.turn_m) ||
-                     std::bit_cast<std::uint32_t>(a.turn_s) != std::bit_cast<std::uint32_t>(b.turn_s)))))
+       (a.turned && (float_bits(a.turn_c) != float_bits(b.turn_c) ||
+                     float_bits(a.turn_m) != float_bits(b.turn_m) ||
+                     float_bits(a.turn_s) != float_bits(b.turn_s)))))
     return false;
   return true;
 }

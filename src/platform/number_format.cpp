@@ -1,8 +1,10 @@
 // The PC's number printer: a sign position, at most 7 significant digits, E-notation where the
-// digits would not stand without it, and a trailing space.
+// digits would not stand without it, and a trailing space. Whole numbers (scores, counts) are
+// written directly; the others take their seven digits from the C library.
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -25,8 +27,7 @@ std::string format_number(float value) {
   std::string out(1, sign);
 
   // Seven significant digits of the exact single-precision value, rounded once: "d.dddddde+XX".
-  const auto [end, ec] = std::to_chars(buf, buf + sizeof buf - 1, magnitude, std::chars_format::scientific, 6);
-  *end = '\0';
+  std::snprintf(buf, sizeof buf, "%.6e", magnitude);
   std::string digits;
   digits += buf[0];
   digits.append(buf + 2, 6);
