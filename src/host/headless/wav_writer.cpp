@@ -74,7 +74,7 @@ void SampleStream::add(const SoundEntry& entry) {
   const std::int64_t begin = first_sample_at(std::max<Nanos>(entry.start, 0), rate_);
   const std::int64_t end = first_sample_at(entry.start + entry.duration, rate_);
   if (end <= begin) return;
-  waiting_.push_back(Tone{begin, end, phase_step(entry.frequency, rate_), 0});
+  waiting_.push_back(Tone{begin, end, phase_step(entry.frequency, rate_)});
 }
 
 void SampleStream::reach(Nanos t) {
@@ -121,7 +121,8 @@ void SampleStream::make_until(std::int64_t end) {
       const auto n = static_cast<std::size_t>(std::min<std::int64_t>(stop - next_, static_cast<std::int64_t>(block_.size() - in_block_)));
       std::int16_t* out = block_.data() + in_block_;
       if (tone != nullptr && tone->step != 0) {
-        std::uint32_t phase = tone->phase + static_cast<std::uint32_t>(next_ - tone->begin) * tone->step;
+        // The phase starts at 0 at the tone's first sample and runs on (modulo a period).
+        std::uint32_t phase = static_cast<std::uint32_t>(next_ - tone->begin) * tone->step;
         for (std::size_t i = 0; i < n; ++i, phase += tone->step)
           out[i] = phase < 0x8000'0000u ? wav_amplitude : static_cast<std::int16_t>(-wav_amplitude);
       } else {

@@ -55,7 +55,6 @@ class SampleStream {
   struct Tone {
     std::int64_t begin, end;  // samples [begin, end)
     std::uint32_t step;       // phase step per sample, in 1/2^32 of a period; 0 for silence
-    std::uint32_t phase;      // the phase at sample `begin`
   };
   void make_until(std::int64_t end);
   void flush();
