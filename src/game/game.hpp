@@ -14,7 +14,13 @@ struct Game {
   Pc& pc;
   GameState s;
   std::uint64_t world_updates = 0;  // update_world calls since the program started (for traces)
+  ResumeWatcher* watcher = nullptr;  // told of every resume point passed, when set
 };
+
+// The program passes a resume point: the watcher, if any, is told.
+inline void resume_point(Game& g, ResumePoint point) {
+  if (g.watcher != nullptr) g.watcher->at_resume_point(g, point);
+}
 
 // The routines that are gone on to (never called), one per entry of Routine.
 [[noreturn]] void start_program(Game& g);
@@ -27,6 +33,11 @@ struct Game {
 [[noreturn]] void kick_enemy2(Game& g);
 [[noreturn]] void options_screen(Game& g);
 [[noreturn]] void quit_screen(Game& g);
+
+// The loops of the routines above taken up at a pass (see ResumePoint).
+[[noreturn]] void menu_passes(Game& g);
+[[noreturn]] void options_passes(Game& g);
+[[noreturn]] void quit_wait(Game& g);
 
 // Called routines.
 void update_world(Game& g);

@@ -119,8 +119,14 @@ void main_menu(Game& g) {
   s.score_1 = 0;
   s.logo_level_b = 63;
   // menu_choice is kept: the cursor starts on the item chosen last time.
+  menu_passes(g);
+}
 
+void menu_passes(Game& g) {
+  GameState& s = g.s;
+  Pc& pc = g.pc;
   for (;;) {
+    resume_point(g, {Routine::main_menu, ResumePoint::Where::menu_pass});
     read_menu_input(g);
     step_pulse(s.logo_level_a, s.logo_dir_a);
     step_pulse(s.logo_level_b, s.logo_dir_b);

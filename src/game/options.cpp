@@ -105,7 +105,12 @@ void print_options(Game& g) {
 
 void options_screen(Game& g) {
   g.pc.clear_screen();
+  options_passes(g);
+}
+
+void options_passes(Game& g) {
   for (;;) {
+    resume_point(g, {Routine::options_screen, ResumePoint::Where::options_pass});
     read_options_input(g);
     follow_keys(g);
     if (g.s.joystick_on == 1) follow_stick(g.s);

@@ -37,6 +37,8 @@ void start_phase(Game& g) {
 
 void main_loop(Game& g) {
   for (;;) {
+    // Each pass starts afresh from the game state: the start of a pass is the routine's start.
+    resume_point(g, {Routine::main_loop});
     g.pc.locate(1, 30);
     g.pc.print_text("P =", false);
     g.pc.print_number(g.s.phase, true);

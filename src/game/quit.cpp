@@ -6,7 +6,6 @@
 namespace qolt {
 
 void quit_screen(Game& g) {
-  GameState& s = g.s;
   Pc& pc = g.pc;
   // The text mode is as wide as the mode before it: going through the two-colour mode gives
   // 80 columns.
@@ -23,9 +22,14 @@ void quit_screen(Game& g) {
   pc.print_text("", true);
   pc.print_text("", true);
   pc.print_text("                         PRESS ANY KEY", true);
+  quit_wait(g);
+}
+
+void quit_wait(Game& g) {
   do {
-    s.key = pc.read_key();
-  } while (s.key.empty());
+    resume_point(g, {Routine::quit_screen, ResumePoint::Where::quit_wait});
+    g.s.key = g.pc.read_key();
+  } while (g.s.key.empty());
   throw ProgramEnd{0};
 }
 

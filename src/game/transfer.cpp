@@ -38,10 +38,25 @@ namespace {
   }
   throw std::logic_error("unknown routine");
 }
+
+// Takes the program up at `p`; a loop's pass tells the watcher itself.
+[[noreturn]] void resume(Game& g, ResumePoint p) {
+  switch (p.where) {
+    case ResumePoint::Where::start: resume_point(g, p); break;
+    case ResumePoint::Where::menu_pass: menu_passes(g);
+    case ResumePoint::Where::options_pass: options_passes(g);
+    case ResumePoint::Where::quit_wait: quit_wait(g);
+  }
+  enter(g, p.routine);
+}
 }  // namespace
 
-void run_program(Game& game, Routine first) {
-  dispatch_loop(first, [&game](Routine r) { enter(game, r); });
+void run_program(Game& game, ResumePoint from) {
+  try {
+    resume(game, from);
+  } catch (const Transfer& t) {
+    dispatch_loop(t.to, [&game](Routine r) { resume(game, ResumePoint{r}); });
+  }
 }
 
 }  // namespace qolt

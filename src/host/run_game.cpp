@@ -2,22 +2,28 @@
 
 #include <iostream>
 
+#include "host/timeline.hpp"
 #include "platform/errors.hpp"
 
 namespace qolt {
 
-int run_game(Pc& pc, Game& game) {
-  try {
-    run_program(game);
-  } catch (const ProgramEnd& end) {
-    return end.status;
-  } catch (const IllegalFunctionCall& e) {
-    std::cerr << e.what() << "\n";
+int run_game(Pc& pc, Game& game, std::shared_ptr<const Keyframe> from) {
+  for (;;) {
     try {
-      pc.host().error_stop(pc, e.what());
-    } catch (const ProgramEnd&) {
+      if (from) restore_keyframe(game, *from);
+      run_program(game, from ? from->at : ResumePoint{});
+    } catch (const RestoreRun& restore) {
+      from = restore.keyframe;
+    } catch (const ProgramEnd& end) {
+      return end.status;
+    } catch (const IllegalFunctionCall& e) {
+      std::cerr << e.what() << "\n";
+      try {
+        pc.host().error_stop(pc, e.what());
+      } catch (const ProgramEnd&) {
+      }
+      return 1;
     }
-    return 1;
   }
 }
 

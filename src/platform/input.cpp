@@ -22,60 +22,60 @@ int clamp_reading(int v) { return v < 0 ? 0 : (v > 255 ? 255 : v); }
 }  // namespace
 
 void Joystick::set_axes(int x, int y) {
-  attached_ = true;
-  axes_ = {clamp_reading(x), clamp_reading(y)};
+  st_.attached = true;
+  st_.axes = {clamp_reading(x), clamp_reading(y)};
 }
 
 void Joystick::detach() {
-  attached_ = false;
+  st_.attached = false;
 }
 
 void Joystick::set_button(int button, bool down, Nanos now) {
   sample_to(now);
-  down_[latch_of(button)] = down;
+  st_.down[latch_of(button)] = down;
 }
 
 void Joystick::sample_to(Nanos now) {
-  if (!sampling_) {
-    sampled_to_ = now;
-    next_tick_ = unknown;
+  if (!st_.sampling) {
+    st_.sampled_to = now;
+    st_.next_tick = JoystickState::unknown;
     return;
   }
-  if (now <= sampled_to_) return;
-  // A tick fell in (sampled_to_, now] when now has reached the first tick after sampled_to_
+  if (now <= st_.sampled_to) return;
+  // A tick fell in (sampled_to, now] when now has reached the first tick after sampled_to
   // (the tick count grows exactly there). Without one, that tick is still the next one.
-  if (next_tick_ == unknown) next_tick_ = time_.next_tick_after(sampled_to_);
-  if (now >= next_tick_) {
+  if (st_.next_tick == JoystickState::unknown) st_.next_tick = time_.next_tick_after(st_.sampled_to);
+  if (now >= st_.next_tick) {
     for (int i = 0; i < 4; ++i) {
-      if (down_[i] && attached_) latches_[i] = true;
+      if (st_.down[i] && st_.attached) st_.latches[i] = true;
     }
-    next_tick_ = unknown;
+    st_.next_tick = JoystickState::unknown;
   }
-  sampled_to_ = now;
+  st_.sampled_to = now;
 }
 
 int Joystick::measure(int n, Nanos now) {
   sample_to(now);
-  sampling_ = true;
-  if (attached_) {
-    readings_[0] = axes_[0];
-    readings_[1] = axes_[1];
+  st_.sampling = true;
+  if (st_.attached) {
+    st_.readings[0] = st_.axes[0];
+    st_.readings[1] = st_.axes[1];
   }
-  return readings_[n];
+  return st_.readings[n];
 }
 
 bool Joystick::read_latch(int index, Nanos now) {
   sample_to(now);
-  sampling_ = true;
-  bool was = latches_[index];
-  latches_[index] = false;
+  st_.sampling = true;
+  bool was = st_.latches[index];
+  st_.latches[index] = false;
   return was;
 }
 
 bool Joystick::read_live(int index, Nanos now) {
   sample_to(now);
-  sampling_ = true;
-  return attached_ && down_[index];
+  st_.sampling = true;
+  return st_.attached && st_.down[index];
 }
 
 }  // namespace qolt

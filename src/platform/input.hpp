@@ -20,9 +20,26 @@ class KeyBuffer {
   std::string pop();
   std::size_t size() const { return keys_.size(); }
   void clear() { keys_.clear(); }
+  // The keys waiting, oldest first (for save states), and a return to keys taken earlier.
+  const std::deque<std::string>& keys() const { return keys_; }
+  void restore(std::deque<std::string> keys) { keys_ = std::move(keys); }
 
  private:
   std::deque<std::string> keys_;
+};
+
+// What the game port remembers: the stick's readings and position, the buttons and latches.
+struct JoystickState {
+  bool attached = false;
+  bool sampling = false;  // the latches run from the first stick or button read on
+  Nanos sampled_to = 0;
+  // The first clock tick after sampled_to, once worked out.
+  static constexpr Nanos unknown = INT64_MIN;
+  Nanos next_tick = unknown;
+  std::array<int, 4> readings{};
+  std::array<int, 2> axes{};
+  std::array<bool, 4> down{};  // by latch index: 0 A button 1, 2 A button 2
+  std::array<bool, 4> latches{};
 };
 
 // Joystick A on the game port (joystick B is never attached), with the button latches that
@@ -34,10 +51,13 @@ class Joystick {
   // Host side: the stick is attached and reads (x, y) from now on; or it is gone.
   void set_axes(int x, int y);
   void detach();
-  bool attached() const { return attached_; }
+  bool attached() const { return st_.attached; }
   // Host side: button 0 (A) or 1 (B) of joystick A went down or up at machine time `now`.
   void set_button(int button, bool down, Nanos now);
-  bool button_down(int button) const { return down_[button == 0 ? 0 : 2]; }
+  bool button_down(int button) const { return st_.down[button == 0 ? 0 : 2]; }
+  // For save states: the port's whole state, and a return to one taken earlier.
+  const JoystickState& state() const { return st_; }
+  void restore(const JoystickState& state) { st_ = state; }
 
   // PC side. A measurement of all four axes; returns axis n (0 A x, 1 A y, 2 B x, 3 B y).
   // An axis that does not time out keeps its previous reading (0 when nothing is attached).
@@ -52,16 +72,7 @@ class Joystick {
   void sample_to(Nanos now);
 
   const MachineTime& time_;
-  bool attached_ = false;
-  bool sampling_ = false;  // the latches run from the first stick or button read on
-  Nanos sampled_to_ = 0;
-  // The first clock tick after sampled_to_, once worked out.
-  static constexpr Nanos unknown = INT64_MIN;
-  Nanos next_tick_ = unknown;
-  std::array<int, 4> readings_{};
-  std::array<int, 2> axes_{};
-  std::array<bool, 4> down_{};     // by latch index: 0 A button 1, 2 A button 2
-  std::array<bool, 4> latches_{};
+  JoystickState st_;
 };
 
 }  // namespace qolt

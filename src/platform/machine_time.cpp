@@ -30,6 +30,14 @@ void MachineTime::set_sync_handler(SyncHandler* handler, Nanos first_sync) {
   next_sync_ = handler ? first_sync : INT64_MAX;
 }
 
+void MachineTime::restore(Nanos start_time_of_day, double speed, Nanos now) {
+  start_ = start_time_of_day;
+  costs_ = CostTable::for_speed(speed);
+  now_ = now;
+  reading_from_ = reading_until_ = 0;
+  if (sync_ != nullptr) next_sync_ = now;
+}
+
 Nanos MachineTime::time_of_day(Nanos t) const { return (start_ + t) % day; }
 
 std::int64_t MachineTime::tick_of_day(Nanos tod) {

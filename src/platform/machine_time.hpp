@@ -44,6 +44,9 @@ class MachineTime {
   void advance_to(Nanos t);
 
   void set_sync_handler(SyncHandler* handler, Nanos first_sync);
+  // Machine time is put back (or on) to `now` on a machine started at `start_time_of_day` with
+  // `speed`, as a save state was taken; the host is told of it again from `now` on.
+  void restore(Nanos start_time_of_day, double speed, Nanos now);
 
   // The time of day at machine time t, 0 .. day-1.
   Nanos time_of_day(Nanos t) const;

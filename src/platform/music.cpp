@@ -134,49 +134,59 @@ Nanos MusicPlayer::ticks_to_ns(std::int64_t ticks) {
 }
 
 void MusicPlayer::drop_finished(Nanos now) {
-  while (!queued_ends_.empty() && queued_ends_.front() <= now) queued_ends_.pop_front();
+  while (!st_.queued_ends.empty() && st_.queued_ends.front() <= now) st_.queued_ends.pop_front();
 }
 
 void MusicPlayer::schedule(const QueueEntry& entry, Nanos now, Host& host) {
-  if (speaker_free_at_ <= now) {
+  if (st_.speaker_free_at <= now) {
     // The speaker has fallen silent: a new run begins now.
-    run_start_ = now;
-    run_ticks_ = 0;
+    st_.run_start = now;
+    st_.run_ticks = 0;
   }
-  const Nanos start = run_start_ + ticks_to_ns(run_ticks_);
-  run_ticks_ += entry.ticks;
-  const Nanos end = run_start_ + ticks_to_ns(run_ticks_);
-  speaker_free_at_ = end;
-  queued_ends_.push_back(end);
-  host.sound(SoundEntry{start, end - start, entry.frequency});
+  const Nanos start = st_.run_start + ticks_to_ns(st_.run_ticks);
+  st_.run_ticks += entry.ticks;
+  const Nanos end = st_.run_start + ticks_to_ns(st_.run_ticks);
+  st_.speaker_free_at = end;
+  st_.queued_ends.push_back(end);
+  const SoundEntry sound{start, end - start, entry.frequency};
+  while (!st_.handed.empty() && st_.handed.front().start + st_.handed.front().duration <= now) st_.handed.pop_front();
+  st_.handed.push_back(sound);
+  host.sound(sound);
+}
+
+std::vector<SoundEntry> MusicPlayer::sounding_after(Nanos t) const {
+  std::vector<SoundEntry> out;
+  for (const SoundEntry& e : st_.handed)
+    if (e.start + e.duration > t) out.push_back(e);
+  return out;
 }
 
 void MusicPlayer::start_playback(Nanos now, Host& host) {
-  for (const QueueEntry& entry : waiting_) schedule(entry, now, host);
-  waiting_.clear();
+  for (const QueueEntry& entry : st_.waiting) schedule(entry, now, host);
+  st_.waiting.clear();
 }
 
 void MusicPlayer::add_entry(const QueueEntry& entry, MachineTime& time, Host& host) {
-  last_entries_.push_back(entry);
+  st_.last_entries.push_back(entry);
   drop_finished(time.now());
-  if (queued_ends_.size() + waiting_.size() >= queue_capacity) {
+  if (st_.queued_ends.size() + st_.waiting.size() >= queue_capacity) {
     // A full queue starts playing at once, and the tune waits until its first entry is done.
     start_playback(time.now(), host);
-    time.advance_to(queued_ends_.front());
+    time.advance_to(st_.queued_ends.front());
     drop_finished(time.now());
   }
-  if (waiting_.empty() && speaker_free_at_ > time.now()) {
+  if (st_.waiting.empty() && st_.speaker_free_at > time.now()) {
     // The speaker is still sounding earlier entries: this one follows them directly.
     schedule(entry, time.now(), host);
   } else {
-    waiting_.push_back(entry);
+    st_.waiting.push_back(entry);
   }
 }
 
 void MusicPlayer::add_note(double frequency, int units, MachineTime& time, Host& host) {
   int tone = units;
   int gap = 0;
-  switch (state_.articulation) {
+  switch (st_.music.articulation) {
     case Articulation::normal:
       tone = std::max(1, 7 * units / 8);
       gap = units / 8;
@@ -197,15 +207,15 @@ void MusicPlayer::play(std::string_view tune, MachineTime& time, Host& host) {
 }
 
 bool MusicPlayer::try_play(std::string_view tune, MachineTime& time, Host& host) {
-  last_entries_.clear();
+  st_.last_entries.clear();
   MusicReader in(tune);
   const bool valid = play_commands(in, time, host);
   // What was queued before a bad command still plays.
   start_playback(time.now(), host);
   if (!valid) return false;
-  if (state_.foreground && speaker_free_at_ > time.now()) {
+  if (st_.music.foreground && st_.speaker_free_at > time.now()) {
     // The program waits until the last entry is sounding with less than two ticks of it left.
-    time.advance_to(run_start_ + ticks_to_ns(run_ticks_ - 1));
+    time.advance_to(st_.run_start + ticks_to_ns(st_.run_ticks - 1));
   }
   return true;
 }
@@ -228,16 +238,16 @@ bool MusicPlayer::play_note(char letter, MusicReader& in, MachineTime& time, Hos
     --note;
   }
   bool refused = false;
-  int length = state_.length;
+  int length = st_.music.length;
   const std::optional<int> own = in.number(refused);
   if (refused) return false;
   if (own) {
     if (*own > 64) return false;
     if (*own != 0) length = *own;
   }
-  const std::optional<int> units = units_of(state_.tempo, length, in.dots());
+  const std::optional<int> units = units_of(st_.music.tempo, length, in.dots());
   if (!units) return false;
-  const int f = note_frequency(note, state_.octave);
+  const int f = note_frequency(note, st_.music.octave);
   if (f < lowest_frequency) return false;
   add_note(sounded_frequency(f), *units, time, host);
   return true;
@@ -249,7 +259,7 @@ bool MusicPlayer::play_note_number(MusicReader& in, MachineTime& time, Host& hos
   const std::optional<int> given = in.number(refused);
   const std::optional<int> n = required(given, 0, 84);
   if (refused || !n) return false;
-  const std::optional<int> units = units_of(state_.tempo, state_.length, 0);
+  const std::optional<int> units = units_of(st_.music.tempo, st_.music.length, 0);
   if (!units) return false;
   if (*n == 0) {
     add_entry(QueueEntry{0.0, ticks_of_units(*units)}, time, host);
@@ -269,7 +279,7 @@ bool MusicPlayer::play_pause(MusicReader& in, MachineTime& time, Host& host) {
   if (refused || !n) return false;
   const int dots = in.dots();
   if (*n == 0) return true;
-  const std::optional<int> units = units_of(state_.tempo, *n, dots);
+  const std::optional<int> units = units_of(st_.music.tempo, *n, dots);
   if (!units) return false;
   add_entry(QueueEntry{0.0, ticks_of_units(*units)}, time, host);
   return true;
@@ -282,23 +292,23 @@ bool MusicPlayer::set_number(char command, MusicReader& in) {
   if (refused) return false;
   if (command == 'T') {
     if (!given || (*given & 0xFF) < 32) return false;
-    state_.tempo = *given & 0xFF;
+    st_.music.tempo = *given & 0xFF;
     return true;
   }
   const std::optional<int> n = command == 'O' ? required(given, 0, 6) : required(given, 1, 64);
   if (!n) return false;
-  (command == 'O' ? state_.octave : state_.length) = *n;
+  (command == 'O' ? st_.music.octave : st_.music.length) = *n;
   return true;
 }
 
 // M and a letter: normal, legato or staccato notes, foreground or background playing.
 bool MusicPlayer::set_style(MusicReader& in) {
   switch (in.next()) {
-    case 'N': state_.articulation = Articulation::normal; return true;
-    case 'L': state_.articulation = Articulation::legato; return true;
-    case 'S': state_.articulation = Articulation::staccato; return true;
-    case 'F': state_.foreground = true; return true;
-    case 'B': state_.foreground = false; return true;
+    case 'N': st_.music.articulation = Articulation::normal; return true;
+    case 'L': st_.music.articulation = Articulation::legato; return true;
+    case 'S': st_.music.articulation = Articulation::staccato; return true;
+    case 'F': st_.music.foreground = true; return true;
+    case 'B': st_.music.foreground = false; return true;
     default: return false;
   }
 }
@@ -315,8 +325,8 @@ bool MusicPlayer::play_commands(MusicReader& in, MachineTime& time, Host& host) 
       case 'N': ok = play_note_number(in, time, host); break;
       case 'P': ok = play_pause(in, time, host); break;
       case 'O': case 'L': case 'T': ok = set_number(command, in); break;
-      case '<': state_.octave = std::max(0, state_.octave - 1); break;
-      case '>': state_.octave = std::min(6, state_.octave + 1); break;
+      case '<': st_.music.octave = std::max(0, st_.music.octave - 1); break;
+      case '>': st_.music.octave = std::min(6, st_.music.octave + 1); break;
       case 'M': ok = set_style(in); break;
       default: ok = false;
     }

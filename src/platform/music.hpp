@@ -30,6 +30,23 @@ struct QueueEntry {
 
 class MusicReader;
 
+// What the player and the speaker remember from one tune to the next: the settings, the queue,
+// and the entries handed to the speaker that may still sound.
+struct MusicPlayerState {
+  MusicState music;
+  std::vector<QueueEntry> last_entries;  // every entry the last play queued
+  std::vector<QueueEntry> waiting;       // queued, playback not started yet
+  Nanos speaker_free_at = 0;  // machine time at which the entries already queued have sounded
+  std::deque<Nanos> queued_ends;  // end times of the entries still in the queue
+  // The current run of back-to-back entries: when it began and how many ticks it holds so far.
+  // Entry boundaries come from the run's cumulative tick count, so long runs never drift.
+  Nanos run_start = 0;
+  std::int64_t run_ticks = 0;
+  // The entries handed to the speaker, oldest first, from the last one that had not ended when
+  // another was handed over: a run taken up again from a save state sounds them on.
+  std::deque<SoundEntry> handed;
+};
+
 class MusicPlayer {
  public:
   static constexpr std::size_t queue_capacity = 38;
@@ -42,12 +59,18 @@ class MusicPlayer {
   // leaves it when it throws).
   bool try_play(std::string_view tune, MachineTime& time, Host& host);
 
-  const MusicState& state() const { return state_; }
+  const MusicState& state() const { return st_.music; }
   // Every entry the last play queued, in order (for tests and the sound test's figures).
-  const std::vector<QueueEntry>& last_entries() const { return last_entries_; }
+  const std::vector<QueueEntry>& last_entries() const { return st_.last_entries; }
   // The machine time at which everything handed to the speaker so far has sounded (the
   // speaker is silent from then on unless another tune is played).
-  Nanos sounding_until() const { return speaker_free_at_; }
+  Nanos sounding_until() const { return st_.speaker_free_at; }
+  // The entries handed to the speaker that still sound after machine time `t`.
+  std::vector<SoundEntry> sounding_after(Nanos t) const;
+
+  // For save states: the whole state, and a return to one taken earlier.
+  const MusicPlayerState& whole_state() const { return st_; }
+  void restore(const MusicPlayerState& state) { st_ = state; }
 
   // The length of `ticks` play-clock ticks in nanoseconds, rounded down.
   static Nanos ticks_to_ns(std::int64_t ticks);
@@ -72,15 +95,7 @@ class MusicPlayer {
   // The articulated entries of one note of `units` units.
   void add_note(double frequency, int units, MachineTime& time, Host& host);
 
-  MusicState state_;
-  std::vector<QueueEntry> last_entries_;
-  std::vector<QueueEntry> waiting_;  // queued, playback not started yet
-  Nanos speaker_free_at_ = 0;  // machine time at which the entries already queued have sounded
-  std::deque<Nanos> queued_ends_;  // end times of the entries still in the queue
-  // The current run of back-to-back entries: when it began and how many ticks it holds so far.
-  // Entry boundaries come from the run's cumulative tick count, so long runs never drift.
-  Nanos run_start_ = 0;
-  std::int64_t run_ticks_ = 0;
+  MusicPlayerState st_;
 };
 
 }  // namespace qolt

@@ -5,13 +5,35 @@
 namespace qolt {
 
 Pc::Pc(Host& host, PcConfig config)
-    : host_(host), time_(config.start_time_of_day, config.speed), screen_(time_), joystick_(time_) {
+    : host_(host), config_(config), time_(config.start_time_of_day, config.speed), screen_(time_), joystick_(time_) {
   time_.set_sync_handler(this, 0);
 }
 
 Pc::~Pc() { time_.set_sync_handler(nullptr, 0); }
 
 Nanos Pc::on_sync(Nanos now) { return host_.sync(*this, now); }
+
+PcState Pc::save_state() const {
+  PcState st;
+  st.config = config_;
+  st.now = time_.now();
+  st.screen = screen_.contents();
+  st.sprites = sprites_;
+  st.music = music_.whole_state();
+  st.keys = keys_.keys();
+  st.joystick = joystick_.state();
+  return st;
+}
+
+void Pc::restore_state(const PcState& st) {
+  config_ = st.config;
+  time_.restore(st.config.start_time_of_day, st.config.speed, st.now);
+  screen_.restore(st.screen);
+  sprites_ = st.sprites;
+  music_.restore(st.music);
+  keys_.restore(st.keys);
+  joystick_.restore(st.joystick);
+}
 
 void Pc::build_sprites() { build_catalogue(screen_, sprites_); }
 

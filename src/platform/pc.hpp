@@ -2,6 +2,7 @@
 // The emulated PC as the game sees it: screen and text, drawing, sprite images, the speaker,
 // keyboard, joystick and clock. Every operation charges machine time; input arrives from the
 // host at the machine time it takes effect.
+#include <deque>
 #include <string>
 #include <string_view>
 
@@ -23,6 +24,17 @@ struct PcConfig {
 
   Nanos start_time_of_day = 12 * 3600 * MachineTime::second;
   double speed = 1.0;
+};
+
+// The whole state of the emulated PC as plain data: what a save state holds of it.
+struct PcState {
+  PcConfig config;
+  Nanos now = 0;
+  ScreenContents screen;
+  SpriteCatalogue sprites;
+  MusicPlayerState music;
+  std::deque<std::string> keys;
+  JoystickState joystick;
 };
 
 class Pc : private SyncHandler {
@@ -70,6 +82,11 @@ class Pc : private SyncHandler {
   KeyBuffer& keyboard() { return keys_; }
   Joystick& joystick() { return joystick_; }
   MusicPlayer& music() { return music_; }
+  const PcConfig& config() const { return config_; }
+  // The whole machine now, and a return to a state taken earlier (its machine time, clock and
+  // speed included); the host's next sync comes at once.
+  PcState save_state() const;
+  void restore_state(const PcState& state);
   // Tells the host that the game reached a trace point (the start of a world update).
   void trace_point() { host_.trace_point(*this); }
 
@@ -77,6 +94,7 @@ class Pc : private SyncHandler {
   Nanos on_sync(Nanos now) override;
 
   Host& host_;
+  PcConfig config_;
   MachineTime time_;
   Screen screen_;
   SpriteCatalogue sprites_;

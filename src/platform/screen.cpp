@@ -29,6 +29,33 @@ Screen::Screen(MachineTime& time) : time_(time) {
   draw_.reset(static_cast<std::uint8_t>(text_colour_));
 }
 
+ScreenContents Screen::contents() const {
+  ScreenContents c;
+  c.mode = mode_;
+  c.columns = columns_;
+  c.row = row_;
+  c.column = column_;
+  c.text_colour = text_colour_;
+  c.pixels = pixels_;
+  c.palette = palette_;
+  c.cells = cells_;
+  c.draw = draw_;
+  return c;
+}
+
+void Screen::restore(const ScreenContents& c) {
+  mode_ = c.mode;
+  columns_ = c.columns;
+  row_ = c.row;
+  column_ = c.column;
+  text_colour_ = c.text_colour;
+  pixels_ = c.pixels;
+  palette_ = c.palette;
+  cells_ = c.cells;
+  draw_ = c.draw;
+  touch();
+}
+
 void Screen::set_mode(ScreenMode mode) {
   const auto& costs = time_.costs();
   switch (mode) {

@@ -48,6 +48,20 @@ struct IndexedImage {
   Palette palette{};
 };
 
+// Everything the screen shows and remembers (the mode, the text cursor and colour, the pixels,
+// the palette, the text cells and the pen), as plain data: a save state holds it whole.
+struct ScreenContents {
+  ScreenMode mode = ScreenMode::text;
+  int columns = 40;
+  int row = 1;
+  int column = 1;
+  int text_colour = 15;
+  std::array<std::uint8_t, 320 * 200> pixels{};
+  Palette palette{};
+  std::array<TextCell, 80 * 25> cells{};
+  DrawState draw;
+};
+
 class Screen {
  public:
   static constexpr int width = 320;
@@ -95,6 +109,11 @@ class Screen {
   }
   // The rows of the text screen as strings (trailing spaces kept), for state dumps.
   std::vector<std::string> text_lines() const;
+
+  // The contents as they are now, and a return to contents taken earlier (the scripts read
+  // lately are kept: they depend on no contents).
+  ScreenContents contents() const;
+  void restore(const ScreenContents& c);
 
   // What the screen shows now: 320x200 in graphics, 640x200 (80 columns of 8x8 cells) in text.
   IndexedImage snapshot() const;

@@ -1,0 +1,117 @@
+#pragma once
+// Save states and the run's recent past. A run is a pure function of its machine (start time
+// of day, speed) and its input at their machine times, and at a resume point the program's
+// whole state is the game state and the emulated PC: a keyframe copies that, and any later
+// moment is a keyframe and the input after it, run again in virtual time.
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <vector>
+
+#include "game/game.hpp"
+#include "host/input_event.hpp"
+#include "platform/pc.hpp"
+
+namespace qolt {
+
+// The whole program at a resume point.
+struct Keyframe {
+  ResumePoint at;
+  PcState pc;
+  GameState game;
+  std::uint64_t world_updates = 0;
+
+  Nanos time() const { return pc.now; }
+  // About how much memory it holds.
+  std::size_t bytes() const;
+};
+
+Keyframe take_keyframe(const Game& game, ResumePoint at);
+// Puts the game and its PC back as the keyframe holds them (the PC's host stays).
+void restore_keyframe(Game& game, const Keyframe& keyframe);
+
+// A moment of a run: a keyframe, the input that reached the PC after it, and the machine time
+// it stands for.
+// Run again from the keyframe with that input, machine time reaches `moment` exactly as the
+// run it was taken from did.
+struct SavedMoment {
+  std::shared_ptr<const Keyframe> keyframe;
+  std::vector<InputEvent> inputs;  // in order, each at or after the keyframe and at or before moment
+  Nanos moment = 0;
+};
+
+// Thrown by a host to take the program up again from a keyframe: run_game catches it, restores
+// the keyframe and resumes at its point. The host then runs the input after it.
+struct RestoreRun {
+  std::shared_ptr<const Keyframe> keyframe;
+};
+
+// Runs a saved moment's input again after its keyframe was restored: at every sync the input
+// due by then goes to the PC, until machine time reaches the moment.
+class MomentReplay {
+ public:
+  void start(SavedMoment moment);
+  bool active() const { return active_; }
+  Nanos moment() const { return moment_.moment; }
+  // At a sync at `now`: hands over the input due by now and returns the next instant the
+  // replay needs a sync at (its next input, or the moment); at the moment it ends (active()
+  // turns false) and returns the moment.
+  Nanos sync(Pc& pc, Nanos now);
+
+ private:
+  SavedMoment moment_;
+  std::size_t next_ = 0;
+  bool active_ = false;
+};
+
+// The keyframes of a run, taken at resume points at least `interval` of machine time apart and
+// kept within `memory_limit` (the oldest go first), and every input since the oldest.
+class Timeline final : public ResumeWatcher {
+ public:
+  static constexpr std::size_t default_memory_limit = 64u << 20;
+  static constexpr Nanos default_interval = MachineTime::second / 2;
+
+  explicit Timeline(std::size_t memory_limit = default_memory_limit, Nanos interval = default_interval);
+
+  void at_resume_point(Game& game, ResumePoint point) override;
+  // The input handed to the PC, at its machine time (never earlier than the last one logged).
+  void log_input(const InputEvent& event);
+
+  bool empty() const { return keyframes_.empty(); }
+  std::size_t keyframe_count() const { return keyframes_.size(); }
+  std::size_t memory() const { return memory_; }
+  // The machine time of the oldest keyframe: nothing earlier can be gone back to.
+  Nanos earliest() const;
+  // The latest keyframe at or before `t` (the oldest when `t` is before it), or the one
+  // `earlier` keyframes before that where there is one, with the input after it up to `t`;
+  // empty when there is no keyframe.
+  SavedMoment moment_at(Nanos t, std::size_t earlier = 0) const;
+  // The run goes on from `t` another way: keyframes and input after `t` are forgotten.
+  void drop_after(Nanos t);
+  // Takes no keyframe until machine time has passed `t` (a run that is being run again passes
+  // the points it has keyframes of).
+  void hold_until(Nanos t) { hold_until_ = t; }
+  // Starts over from a loaded moment: its keyframe and input are all there is.
+  void reset_to(const SavedMoment& moment);
+
+ private:
+  // A keyframe, and how many inputs had been logged when it was taken: input logged after it
+  // at its own instant (the run's first sync, the first after a restore) is not in it.
+  struct Kept {
+    std::shared_ptr<const Keyframe> keyframe;
+    std::uint64_t inputs_before = 0;
+  };
+  void add(std::shared_ptr<const Keyframe> keyframe);
+  std::uint64_t logged() const { return first_input_ + inputs_.size(); }
+
+  std::size_t memory_limit_;
+  Nanos interval_;
+  std::deque<Kept> keyframes_;
+  std::deque<InputEvent> inputs_;
+  std::uint64_t first_input_ = 0;  // the number of the input at the front of inputs_
+  std::size_t memory_ = 0;
+  Nanos hold_until_ = -1;
+};
+
+}  // namespace qolt
