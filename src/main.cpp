@@ -24,6 +24,7 @@
 #include "host/headless/stop_signals.hpp"
 #include "host/recording.hpp"
 #include "host/settings.hpp"
+#include "host/state_file.hpp"
 #include "platform/errors.hpp"
 #include "host/run_game.hpp"
 #include "platform/pc.hpp"
@@ -59,7 +60,7 @@ constexpr const char* controls_text =
 
 struct Options {
   bool headless = false;
-  std::string script, trace, audio, dump_dir, record, capture_dir, config;
+  std::string script, trace, audio, dump_dir, record, capture_dir, config, load;
   std::optional<qolt::Nanos> start_time;
   std::optional<double> speed;
   // Given on the command line, they win over the settings file.
@@ -129,13 +130,16 @@ void add_options(CLI::App& app, Options& o) {
                           }, "run the emulated PC FACTOR times as fast (default 1)")->type_name("FACTOR")->group(both);
   CLI::Option* headless = app.add_flag("--headless", o.headless, "run a script in virtual time, without a window");
   CLI::Option* script = app.add_option("--script", o.script, "the script's timed events (key, joystick, button, screenshot,\n"
-                                                              "state, end; machine, a recording's first line)")
+                                                              "state, save, end; machine and from, a recording's first lines)")
                             ->type_name("FILE")->check(named);
   std::vector<CLI::Option*> headless_only = {
       headless,
       script,
       app.add_option("--trace", o.trace, "one JSON line of game state per world update")->type_name("FILE")->check(named),
       app.add_option("--audio", o.audio, "the speaker's sound of the whole run as a WAV file")->type_name("FILE")->check(named),
+      app.add_option("--load", o.load, "start the run from a save state (F5 in the window, or a 'save'\n"
+                                       "line); the script's events up to its moment are skipped")
+          ->type_name("FILE")->check(named),
       app.add_option_function<std::string>("--start-time", [&o](const std::string& v) {
            qolt::Nanos t = 0;
            if (!qolt::parse_time_of_day(v, t))
@@ -196,7 +200,36 @@ int run_headless(const Options& o) {
   qolt::PcConfig config;
   config.speed = o.speed.value_or(1.0);
   if (o.start_time) config.start_time_of_day = *o.start_time;
-  if (!ho.events.empty() && ho.events.front().is(qolt::ScriptEvent::Command::machine)) {
+  // A save state to start from: --load, or a recording's 'from' line (a name relative to the
+  // recording's folder).
+  std::string load = o.load;
+  for (const qolt::ScriptEvent& ev : ho.events) {
+    if (!ev.is(qolt::ScriptEvent::Command::from)) continue;
+    if (!load.empty()) {
+      std::cerr << "qolt: " << qolt::printable_name(o.script) << " starts from a save state itself (its 'from' line); leave out --load\n";
+      return 2;
+    }
+    const std::filesystem::path from(ev.file);
+    load = from.is_absolute() ? ev.file : (std::filesystem::path(o.script).parent_path() / from).string();
+  }
+  if (!load.empty()) {
+    if (!qolt::read_state_file(load, ho.start, &error)) {
+      std::cerr << "qolt: " << error << "\n";
+      return 2;
+    }
+    if (o.start_time || o.speed) {
+      std::cerr << "qolt: the save state " << qolt::printable_name(load)
+                << " sets the start time and the speed itself; leave out --start-time and --speed\n";
+      return 2;
+    }
+    config = ho.start.keyframe->pc.config;
+    if (!ho.events.empty() && ho.events.front().is(qolt::ScriptEvent::Command::machine) &&
+        (ho.events.front().start_time_of_day != config.start_time_of_day || ho.events.front().speed != config.speed)) {
+      std::cerr << "qolt: the 'machine' line of " << qolt::printable_name(o.script) << " is not the machine of the save state "
+                << qolt::printable_name(load) << "\n";
+      return 2;
+    }
+  } else if (!ho.events.empty() && ho.events.front().is(qolt::ScriptEvent::Command::machine)) {
     // A recording: the machine is the one the session ran on, so that it replays exactly.
     if (o.start_time || o.speed) {
       std::cerr << "qolt: " << qolt::printable_name(o.script)
@@ -214,6 +247,7 @@ int run_headless(const Options& o) {
   ho.audio_path = o.audio;
   ho.stop_request = qolt::watch_stop_signals();
   ho.show_progress = ::isatty(STDERR_FILENO) == 1;
+  const std::shared_ptr<const qolt::Keyframe> start_keyframe = ho.start.keyframe;
   qolt::HeadlessHost host(std::move(ho));
   if (!host.open_outputs(&error)) {
     std::cerr << "qolt: " << error << "\n";
@@ -222,7 +256,8 @@ int run_headless(const Options& o) {
   qolt::Pc pc(host, config);
   qolt::Game game(pc);
   host.set_state_writer([&game](std::string& out, bool with_text) { qolt::append_state_json(out, game, with_text); });
-  const int status = qolt::run_game(pc, game);
+  game.watcher = host.timeline();
+  const int status = qolt::run_game(pc, game, start_keyframe);
   // Whatever stopped the run, the trace and the sound of what was played are written whole.
   const bool finished = host.finish(pc.time().now(), &error);
   if (!host.output_error().empty()) std::cerr << "qolt: " << host.output_error() << "\n";

@@ -8,6 +8,7 @@
 #include "host/headless/progress_line.hpp"
 #include "host/headless/wav_writer.hpp"
 #include "host/input_event.hpp"
+#include "host/state_file.hpp"
 #include "platform/errors.hpp"
 #include "platform/pc.hpp"
 
@@ -43,6 +44,16 @@ HeadlessHost::HeadlessHost(HeadlessOptions options) : options_(std::move(options
   if (options_.show_progress) {
     progress_ = std::make_unique<ProgressLine>(stderr, options_.events.empty() ? 0 : options_.events.back().at);
   }
+  const bool saves = std::any_of(options_.events.begin(), options_.events.end(),
+                                 [](const ScriptEvent& ev) { return ev.is(ScriptEvent::Command::save); });
+  // A save needs only the latest keyframe: a small ring does.
+  if (saves) timeline_ = std::make_unique<Timeline>(std::size_t{1} << 20);
+  if (options_.start.keyframe) {
+    // The events up to the saved moment are in the save state already.
+    while (next_ < options_.events.size() && options_.events[next_].at <= options_.start.moment) ++next_;
+    if (timeline_) timeline_->reset_to(options_.start);
+    replay_.start(options_.start);
+  }
 }
 
 HeadlessHost::~HeadlessHost() {
@@ -75,6 +86,7 @@ bool HeadlessHost::open_outputs(std::string* error) {
   }
   if (!options_.audio_path.empty()) {
     wav_ = std::make_unique<WavFile>();
+    if (options_.start.keyframe) wav_->start_at(options_.start.moment);
     if (!wav_->open(options_.audio_path, error)) return false;
     wav_open_ = true;
   }
@@ -82,7 +94,7 @@ bool HeadlessHost::open_outputs(std::string* error) {
 }
 
 void HeadlessHost::sound(const SoundEntry& entry) {
-  if (!wav_open_) return;
+  if (!wav_open_ || replay_.active()) return;
   // Entries start at or after the machine time they are handed over at: the sound before it
   // is final and goes to the file now.
   if (machine_ != nullptr) wav_->reach(machine_->time().now());
@@ -117,9 +129,18 @@ void HeadlessHost::carry_out(Pc& pc, const ScriptEvent& ev) {
     case ScriptEvent::Command::input:
       if (ev.kind == InputEvent::Kind::end) throw ProgramEnd{0};
       deliver_input(pc, ev, pc.time().now());
+      if (timeline_) {
+        InputEvent logged = ev;
+        logged.at = pc.time().now();
+        timeline_->log_input(logged);
+      }
       break;
     case ScriptEvent::Command::machine:
-      break;  // the machine was built with its start time and speed
+    case ScriptEvent::Command::from:
+      break;  // the machine was built with its start time and speed, from its save state
+    case ScriptEvent::Command::save:
+      if (!write_state_file(ev.file, timeline_->moment_at(pc.time().now()), &error)) output_failed(error);
+      break;
     case ScriptEvent::Command::screenshot:
       if (!write_indexed_png(ev.file, pc.screen().snapshot(), &error)) output_failed(error);
       break;
@@ -149,6 +170,13 @@ void HeadlessHost::check_in(Nanos now) {
 Nanos HeadlessHost::sync(Pc& pc, Nanos now) {
   check_in(now);
   machine_ = &pc;
+  if (replay_.active()) {
+    const Nanos next = replay_.sync(pc, now);
+    if (replay_.active()) return next;
+    // At the moment: the speaker's entries that still sound go on in the sound file.
+    if (wav_open_)
+      for (const SoundEntry& e : pc.music().sounding_after(now)) wav_->add(e);
+  }
   if (wav_open_) wav_->reach(now);
   while (next_ < options_.events.size() && options_.events[next_].at <= now) {
     carry_out(pc, options_.events[next_++]);
@@ -168,7 +196,7 @@ void HeadlessHost::write_trace_text() {
 
 void HeadlessHost::trace_point(Pc& pc) {
   check_in(pc.time().now());
-  if (trace_ && state_) {
+  if (trace_ && state_ && !replay_.active()) {
     state_(trace_text_, false);
     trace_text_ += '\n';
     if (trace_text_.size() >= trace_block) write_trace_text();

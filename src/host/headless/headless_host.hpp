@@ -10,6 +10,7 @@
 
 #include "host/headless/script.hpp"
 #include "host/headless/wav_writer.hpp"
+#include "host/timeline.hpp"
 #include "platform/host.hpp"
 
 namespace qolt {
@@ -24,6 +25,10 @@ struct HeadlessOptions {
   const volatile std::sig_atomic_t* stop_request = nullptr;
   // Shows the run's progress on one line of stderr (a terminal) once it has taken 2 s.
   bool show_progress = false;
+  // When it has a keyframe: the run starts from this saved moment (run_game restores the
+  // keyframe; the host runs its input up to the moment, unseen, and the script's events after
+  // the moment follow). The trace and the sound begin at the moment.
+  SavedMoment start;
 };
 
 class ProgressLine;
@@ -50,6 +55,9 @@ class HeadlessHost : public Host {
   void sound(const SoundEntry& entry) override;
   void trace_point(Pc& pc) override;
 
+  // The keyframes `save` lines are made from, when the script has any (the game's watcher).
+  Timeline* timeline() { return timeline_.get(); }
+
   // An output that could not be written during the run: the run stops there with status 2,
   // and main reports it.
   const std::string& output_error() const { return output_error_; }
@@ -74,6 +82,8 @@ class HeadlessHost : public Host {
   const Pc* machine_ = nullptr;
   std::string output_error_;
   std::unique_ptr<ProgressLine> progress_;
+  std::unique_ptr<Timeline> timeline_;
+  MomentReplay replay_;  // the loaded moment's input, while it runs
 };
 
 }  // namespace qolt

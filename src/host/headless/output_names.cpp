@@ -37,9 +37,12 @@ bool check_output_names(const RunFiles& files, const std::vector<ScriptEvent>& e
   if (!files.trace.empty() && !files.audio.empty() && same_file(files.trace, files.audio))
     return fail("--trace and --audio name the same file " + printable_name(files.audio));
   for (const ScriptEvent& ev : events) {
-    if (ev.file.empty()) continue;
+    if (ev.file.empty() || ev.is(ScriptEvent::Command::from)) continue;
     const std::string what = "script " + std::to_string(ev.line) + ": " +
-                             (ev.is(ScriptEvent::Command::screenshot) ? "screenshot " : "state ") + printable_name(ev.file);
+                             (ev.is(ScriptEvent::Command::screenshot) ? "screenshot "
+                              : ev.is(ScriptEvent::Command::state)    ? "state "
+                                                                      : "save ") +
+                             printable_name(ev.file);
     if (same_file(ev.file, files.script)) return fail(what + " would be written over the script itself");
     for (const Named& out : outputs) {
       if (!out.name.empty() && same_file(ev.file, out.name)) return fail(what + " is the " + out.option + " file");

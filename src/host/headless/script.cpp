@@ -182,7 +182,7 @@ bool parse_script(const std::string& text, std::vector<ScriptEvent>& events, Scr
     w.clear();
     for (int i = 0; i < 2 && words.more(); ++i) w.push_back(words.word());
     if (w.empty()) continue;
-    const bool names_a_file = w.size() == 2 && (w[1] == "screenshot" || w[1] == "state");
+    const bool names_a_file = w.size() == 2 && (w[1] == "screenshot" || w[1] == "state" || w[1] == "save" || w[1] == "from");
     if (names_a_file && words.more()) {
       std::string what;
       if (!words.file_name(file, what)) return fail(what);
@@ -222,9 +222,18 @@ bool parse_script(const std::string& text, std::vector<ScriptEvent>& events, Scr
       if (w[3] == "down") ev.down = true;
       else if (w[3] == "up") ev.down = false;
       else return fail("a button goes 'down' or 'up', not " + quoted_word(w[3]));
-    } else if (cmd == "screenshot" || cmd == "state") {
+    } else if (cmd == "screenshot" || cmd == "state" || cmd == "save") {
       if (!want_args(1, (cmd + " FILE").c_str())) return false;
-      ev.command = cmd == "screenshot" ? ScriptEvent::Command::screenshot : ScriptEvent::Command::state;
+      ev.command = cmd == "screenshot" ? ScriptEvent::Command::screenshot
+                   : cmd == "state"    ? ScriptEvent::Command::state
+                                       : ScriptEvent::Command::save;
+      ev.file = w[2];
+    } else if (cmd == "from") {
+      if (!want_args(1, "from FILE")) return false;
+      const bool after_machine = events.size() == first_event + 1 && events.back().is(ScriptEvent::Command::machine);
+      if (ev.at != 0 || !(events.size() == first_event || after_machine))
+        return fail("'from' goes only at time 0, first or right after the 'machine' line");
+      ev.command = ScriptEvent::Command::from;
       ev.file = w[2];
     } else if (cmd == "end") {
       if (!want_args(0, "end")) return false;
@@ -257,6 +266,10 @@ std::string format_script_line(const ScriptEvent& ev) {
       return seconds_text(ev.at) + " state " + file_word_for(ev.file) + "\n";
     case ScriptEvent::Command::machine:
       return machine_line(ev.start_time_of_day, ev.speed);
+    case ScriptEvent::Command::save:
+      return seconds_text(ev.at) + " save " + file_word_for(ev.file) + "\n";
+    case ScriptEvent::Command::from:
+      return seconds_text(ev.at) + " from " + file_word_for(ev.file) + "\n";
   }
   return {};
 }

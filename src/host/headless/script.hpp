@@ -12,9 +12,11 @@ namespace qolt {
 // One line of a script: an input event (key, joystick, button, end), or one of the runner's own
 // commands at that moment.
 struct ScriptEvent : InputEvent {
-  enum class Command { input, screenshot, state, machine };
+  // save: a save state of this moment; from: the run starts from a save state (a recording
+  // made after a load says so on its second line).
+  enum class Command { input, screenshot, state, machine, save, from };
   Command command = Command::input;
-  std::string file;             // screenshot, state: where to write
+  std::string file;             // screenshot, state, save: where to write; from: what to read
   Nanos start_time_of_day = 0;  // machine: the time of day the machine starts at
   double speed = 1.0;           // machine: the speed factor
   int line = 0;                 // where the event stands in the script
@@ -31,7 +33,7 @@ struct ScriptError {
   std::string message() const { return "script " + std::to_string(line) + ": " + what; }
 };
 
-// The longest file name a `screenshot` or `state` line may give.
+// The longest file name a `screenshot`, `state`, `save` or `from` line may give.
 constexpr std::size_t max_file_name_bytes = 4096;
 // The largest script the runner reads (a recording of five minutes' play is about 50 KB).
 constexpr std::size_t max_script_bytes = 64u << 20;

@@ -68,6 +68,8 @@ std::int64_t first_sample_at(Nanos t, int rate) {
 
 SampleStream::SampleStream(int rate, std::int64_t max_samples) : rate_(rate), max_samples_(max_samples) {}
 
+void SampleStream::start_at(Nanos t) { first_ = next_ = first_sample_at(t, rate_); }
+
 void SampleStream::add(const SoundEntry& entry) {
   if (rate_ <= 0 || entry.duration <= 0 || entry.start + entry.duration <= 0) return;
   // Time before machine time 0 is not part of the recording.
@@ -88,8 +90,8 @@ void SampleStream::finish(Nanos run_length) {
 }
 
 void SampleStream::make_until(std::int64_t end) {
-  if (end > max_samples_) {
-    end = max_samples_;
+  if (end - first_ > max_samples_) {
+    end = first_ + max_samples_;
     stopped_ = true;
   }
   while (next_ < end) {

@@ -34,6 +34,9 @@ class SampleStream {
   explicit SampleStream(int rate, std::int64_t max_samples = INT64_MAX);
   virtual ~SampleStream() = default;
 
+  // The sound begins at machine time t instead of 0 (a run taken up from a save state): the
+  // first sample made is the first at or after t. Called before anything else.
+  void start_at(Nanos t);
   // The next entry the speaker plays.
   void add(const SoundEntry& entry);
   // Machine time has reached t: no entry handed over later can sound before it, so every sample
@@ -43,7 +46,7 @@ class SampleStream {
   // past the end are cut off).
   void finish(Nanos run_length);
 
-  std::int64_t samples_made() const { return next_; }
+  std::int64_t samples_made() const { return next_ - first_; }
   // True when the sound reached the most samples the stream may make and stopped there.
   bool stopped_at_limit() const { return stopped_; }
 
@@ -63,6 +66,7 @@ class SampleStream {
   std::int64_t max_samples_;
   bool stopped_ = false;
   std::deque<Tone> waiting_;  // entries not wholly made yet, in order
+  std::int64_t first_ = 0;    // the first sample of the sound
   std::int64_t next_ = 0;     // the first sample not made yet
   static constexpr std::size_t block_samples = 32'768;  // 64 KiB: the file is written in blocks this big
   std::array<std::int16_t, block_samples> block_{};

@@ -1,0 +1,30 @@
+#pragma once
+// Save-state files: a versioned header, then a keyframe and the input after it up to the saved
+// moment, with a checksum over all of it. A file is read whole and checked field by field before
+// any of it is used, so that a damaged, cut, foreign or newer file is refused and the running
+// game is left as it was.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "host/timeline.hpp"
+
+namespace qolt {
+
+// The version this program writes and the newest it reads.
+constexpr std::uint32_t state_file_version = 1;
+// The largest state file read (a keyframe is about 70 KB; the input after it is short).
+constexpr std::size_t max_state_file_bytes = 16u << 20;
+
+// The file's bytes for a moment.
+std::string encode_state(const SavedMoment& moment);
+// The moment in a file's bytes; false with the reason (without the file's name).
+bool decode_state(std::string_view bytes, SavedMoment& moment, std::string* error);
+
+// Writes the file through a temporary file beside it, renamed over it only once it is whole
+// and closed: the previous save stays until then. False with a message naming the file.
+bool write_state_file(const std::string& path, const SavedMoment& moment, std::string* error);
+// Reads and checks a state file; false with a message naming the file.
+bool read_state_file(const std::string& path, SavedMoment& moment, std::string* error);
+
+}  // namespace qolt
