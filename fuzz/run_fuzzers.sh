@@ -9,11 +9,12 @@ cd "$(dirname "$0")/.."
 seconds="${1:-60}"
 build="${2:-build/fuzz}"
 work="${3:-$build}"
-targets=(draw fill music script roundtrip)
+targets=(draw fill music script roundtrip state)
 # The longest input of each: the game's own draw scripts are under 4 KiB, its tunes under 200
 # bytes (a tune of 1 KiB already fills the 38-entry queue many times over), a fill's surface
-# is at most 40 x 40 pixels, and half a KiB makes a recording of a hundred and more events.
-declare -A max_len=([draw]=4096 [fill]=1606 [music]=1024 [script]=4096 [roundtrip]=512)
+# is at most 40 x 40 pixels, half a KiB makes a recording of a hundred and more events, and a
+# save state's body is about 70 KB.
+declare -A max_len=([draw]=4096 [fill]=1606 [music]=1024 [script]=4096 [roundtrip]=512 [state]=80000)
 
 pids=()
 for t in "${targets[@]}"; do
