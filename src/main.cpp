@@ -324,7 +324,7 @@ int run_window(const Options& o, char** argv) {
     }
     so.recorder = &recorder;
   }
-  std::unique_ptr<qolt::Host> host = qolt::make_sdl_host(so, &error);
+  std::unique_ptr<qolt::WindowHost> host = qolt::make_sdl_host(so, &error);
   if (!host) {
     std::cerr << "qolt: " << error << "\n";
     if (!o.record.empty()) recorder.discard();
@@ -340,6 +340,7 @@ int run_window(const Options& o, char** argv) {
   }
   qolt::Pc pc(*host, config);
   qolt::Game game(pc);
+  host->watch(game);
   const int status = qolt::run_game(pc, game);
   if (!o.record.empty() && !recorder.finish(pc.time().now(), &error)) {
     std::cerr << "qolt: " << error << "\n";

@@ -69,6 +69,13 @@ class HostServices {
   // The window's icon, the page's favicon.
   virtual void set_icon(const RgbaImage& icon) = 0;
 
+  // Save states, kept by slot name ("quick") where the platform keeps a player's data (the
+  // window: a file in the data folder; the page: the browser's storage). `where` says where.
+  // False with a message that names it; fetch_state: false with no message when the slot holds
+  // nothing yet.
+  virtual bool store_state(const std::string& slot, const std::string& bytes, std::string* where, std::string* error) = 0;
+  virtual bool fetch_state(const std::string& slot, std::string& bytes, std::string* where, std::string* error) = 0;
+
   virtual void toggle_fullscreen() = 0;
   // A line for the player beside the picture ("" hides it), where the host has one.
   virtual void show_status(const std::string& text) = 0;

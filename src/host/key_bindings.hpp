@@ -1,6 +1,6 @@
 #pragma once
 // Which of today's keys do what for the host: the keyboard stick, the menu's Up and Down, and
-// the host's own keys (pause, capture, volume, full screen). The player may change them in the
+// the host's own keys (pause, capture, volume, full screen, rewind, save and load). The player may change them in the
 // settings file; a key named here for the host never reaches the game.
 #include <string>
 #include <string_view>
@@ -44,6 +44,10 @@ struct HostKeys {
   KeyList volume_down{{KeyName::f7, 0}};
   KeyList volume_up{{KeyName::f8, 0}};
   KeyList fullscreen{{KeyName::f11, 0}};  // and Alt+Enter, always
+  // Held, the game runs backwards; F5 keeps the moment in the quick slot, F9 goes back to it.
+  KeyList rewind{{KeyName::backspace, 0}};
+  KeyList save_state{{KeyName::f5, 0}};
+  KeyList load_state{{KeyName::f9, 0}};
 };
 
 }  // namespace qolt

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include <cstdio>
+
+#include "host/state_file.hpp"
 #include "platform/errors.hpp"
 #include "platform/pc.hpp"
 
@@ -21,6 +24,13 @@ RealtimeHost::RealtimeHost(HostServices& services, const RealtimeOptions& option
 
 Nanos RealtimeHost::sync(Pc& pc, Nanos now) {
   input_time_ = now;
+  if (replay_.active()) {
+    // Running a keyframe's input again up to the moment wanted: no pacing, picture or sound.
+    const Nanos next = replay_.sync(pc, now);
+    if (replay_.active()) return next;
+    caught_up(pc);
+    return now + sync_interval;
+  }
   if (!icon_set_) {
     icon_set_ = true;
     services_.set_icon(figure_icon(64));
@@ -31,6 +41,15 @@ Nanos RealtimeHost::sync(Pc& pc, Nanos now) {
   // machine time.
   if (!pumped_ || real - last_pump_ >= pump_interval || now - last_pump_machine_ >= Pacer::lead_limit) take_events(pc);
   if (pause_asked_) pause(pc);
+  if (save_asked_) save_state();
+  if (load_asked_) load_state();
+  if (rewind_held_ && !timeline_.empty()) {
+    rewinding_ = true;
+    rewind_target_ = now;
+    services_.stop_sound();
+    sounding_.clear();
+    step_back();
+  }
   update_joystick(pc);
   const Nanos clock = services_.now();
   const bool ahead = pacer_.step(now, clock) > 0;
@@ -103,7 +122,7 @@ bool RealtimeHost::show(RowBand changed, bool whole, Nanos real) {
 // --- Sound --------------------------------------------------------------------------------------
 
 void RealtimeHost::sound(const SoundEntry& entry) {
-  if (options_.mute || entry.duration <= 0) return;
+  if (options_.mute || entry.duration <= 0 || replay_.active()) return;
   if (!pacer_.started()) {
     early_sound_.push_back(entry);
     return;
@@ -162,6 +181,7 @@ void RealtimeHost::handle(const HostEvent& e, Pc& pc) {
     case HostEvent::Kind::focus_lost:
       // Keys let go while the window is away send no release; and nobody may be playing.
       stick_.release_keys();
+      rewind_held_ = false;
       if (e.pause) pause_asked_ = true;
       break;
     case HostEvent::Kind::pad:
@@ -200,6 +220,12 @@ bool RealtimeHost::host_key(const KeyStroke& k, Pc& pc) {
     change_volume(-volume_step);
   } else if (any_matches(keys.volume_up, k)) {
     change_volume(volume_step);
+  } else if (any_matches(keys.rewind, k)) {
+    rewind_held_ = true;
+  } else if (any_matches(keys.save_state, k)) {
+    if (!k.repeat) save_asked_ = true;
+  } else if (any_matches(keys.load_state, k)) {
+    if (!k.repeat) load_asked_ = true;
   } else {
     return false;
   }
@@ -209,6 +235,7 @@ bool RealtimeHost::host_key(const KeyStroke& k, Pc& pc) {
 void RealtimeHost::handle_key(const KeyStroke& k, Pc& pc) {
   if (!k.down) {
     swallow_text_ = false;  // a key's text comes between its press and its release
+    if (any_matches(options_.keys.rewind, k)) rewind_held_ = false;
     return;
   }
   if (host_key(k, pc)) {
@@ -242,6 +269,10 @@ void RealtimeHost::handle_keyboard_stick(const KeyStroke& k) {
 }
 
 void RealtimeHost::handle_pad(const HostEvent& e, Pc& pc) {
+  if (e.pad.left_shoulder != pad_rewind_[e.pad_id]) {
+    pad_rewind_[e.pad_id] = e.pad.left_shoulder;
+    rewind_held_ = e.pad.left_shoulder;
+  }
   if (!options_.joystick) return;
   stick_.set_pad(e.pad_id, pad_reading(e.pad));
   // The D-pad's up and down step the menu, as the keyboard's Up and Down do.
@@ -278,12 +309,20 @@ void RealtimeHost::update_joystick(Pc& pc) {
 }
 
 void RealtimeHost::deliver(Pc& pc, InputEvent ev) {
+  // While the picture runs backwards the game takes no input.
+  if (rewinding_ || replay_.active()) return;
   ev.at = input_time_;
   if (options_.recorder) options_.recorder->record(ev);
+  timeline_.log_input(ev);
   deliver_input(pc, ev, input_time_);
 }
 
 void RealtimeHost::close_window() {
+  // Closed while the picture ran backwards: the session ends at the moment it had reached.
+  if (rewinding_) {
+    if (options_.recorder) options_.recorder->take_back_after(rewind_target_);
+    input_time_ = rewind_target_;
+  }
   if (options_.recorder) {
     InputEvent ev = InputEvent::session_end();
     ev.at = input_time_;
@@ -359,15 +398,119 @@ void RealtimeHost::pause(Pc& pc) {
   // Machine time stood still: it goes on from the moment the pause ended, and so does the
   // sound that was still to come.
   pacer_.rebase(input_time_, services_.now());
-  for (SoundEntry e : sounding_) {
-    if (e.start + e.duration <= input_time_) continue;
-    if (e.start < input_time_) {
-      e.duration -= input_time_ - e.start;
-      e.start = input_time_;
+  const std::deque<SoundEntry> still = std::move(sounding_);
+  sounding_.clear();
+  resend_sound(still, input_time_);
+  redraw_ = true;
+}
+
+void RealtimeHost::resend_sound(const std::deque<SoundEntry>& entries, Nanos t) {
+  if (options_.mute) return;
+  for (SoundEntry e : entries) {
+    if (e.start + e.duration <= t) continue;
+    sounding_.push_back(e);
+    if (e.start < t) {
+      e.duration -= t - e.start;
+      e.start = t;
     }
     send_sound(e);
   }
+}
+
+// --- Rewind, save and load ----------------------------------------------------------------------
+
+void RealtimeHost::step_back() {
+  rewind_target_ = std::max(timeline_.earliest(), rewind_target_ - rewind_step);
+  next_rewind_step_ = services_.now() + rewind_step_period;
+  go_to_moment(timeline_.moment_at(rewind_target_));
+}
+
+void RealtimeHost::go_to_moment(const SavedMoment& moment) {
+  replay_.start(moment);
+  throw RestoreRun{moment.keyframe};
+}
+
+void RealtimeHost::caught_up(Pc& pc) {
+  if (!rewinding_) {
+    // A loaded state: play on from its moment.
+    play_on_from(pc, input_time_);
+    return;
+  }
+  overlay_.show_note("REWIND", services_.now() + note_time);
+  for (;;) {
+    const Nanos real = services_.now();
+    show(picture_.update(pc.screen()), true, real);
+    frames_.shown(real);
+    // Until the next step, or the key is let go.
+    while (rewind_held_ && services_.now() < next_rewind_step_) {
+      services_.wait(next_rewind_step_ - services_.now());
+      take_events(pc);
+    }
+    if (!rewind_held_) {
+      end_rewind(pc);
+      return;
+    }
+    // At the oldest keyframe there is nothing further back: the picture stays.
+    if (rewind_target_ > timeline_.earliest()) step_back();
+    next_rewind_step_ = services_.now() + rewind_step_period;
+  }
+}
+
+void RealtimeHost::end_rewind(Pc& pc) {
+  rewinding_ = false;
+  overlay_.show_note("", 0);
+  // The game plays on from the picture shown: what came after it is gone, from the timeline
+  // and from the recording.
+  timeline_.drop_after(rewind_target_);
+  if (options_.recorder) options_.recorder->take_back_after(rewind_target_);
+  play_on_from(pc, rewind_target_);
+}
+
+void RealtimeHost::play_on_from(Pc& pc, Nanos t) {
+  pacer_.rebase(t, services_.now());
+  sounding_.clear();
+  const std::vector<SoundEntry> still = pc.music().sounding_after(t);
+  resend_sound(std::deque<SoundEntry>(still.begin(), still.end()), t);
+  // The PC's stick is the one of that moment: it is told the hand's stick again at the next sync.
+  stick_report_.forget();
   redraw_ = true;
+}
+
+void RealtimeHost::save_state() {
+  save_asked_ = false;
+  if (timeline_.empty()) return;
+  const std::string bytes = encode_state(timeline_.moment_at(input_time_));
+  std::string where, error;
+  if (services_.store_state(quick_slot, bytes, &where, &error)) {
+    overlay_.show_note("SAVED", services_.now() + note_time);
+  } else {
+    std::fprintf(stderr, "qolt: %s\n", error.c_str());
+    overlay_.show_note("NOT SAVED: SEE THE TERMINAL", services_.now() + note_time);
+  }
+}
+
+void RealtimeHost::load_state() {
+  load_asked_ = false;
+  std::string bytes, where, error;
+  SavedMoment moment;
+  if (!services_.fetch_state(quick_slot, bytes, &where, &error)) {
+    // Nothing there, or it cannot be read: the game goes on untouched.
+    if (!error.empty()) std::fprintf(stderr, "qolt: %s\n", error.c_str());
+    overlay_.show_note(error.empty() ? "NOTHING SAVED YET" : "CANNOT READ THE SAVE STATE", services_.now() + note_time);
+    return;
+  }
+  if (!decode_state(bytes, moment, &error)) {
+    std::fprintf(stderr, "qolt: cannot load %s: %s\n", where.c_str(), error.c_str());
+    overlay_.show_note(state_refusal_note(error), services_.now() + note_time);
+    return;
+  }
+  services_.stop_sound();
+  sounding_.clear();
+  timeline_.reset_to(moment);
+  if (options_.recorder)
+    options_.recorder->start_from_state(bytes, moment.keyframe->pc.config.start_time_of_day, moment.keyframe->pc.config.speed);
+  overlay_.show_note("LOADED", services_.now() + note_time);
+  go_to_moment(moment);
 }
 
 void RealtimeHost::capture(Pc& pc) {

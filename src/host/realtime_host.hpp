@@ -18,6 +18,7 @@
 #include "host/recording.hpp"
 #include "host/settings.hpp"
 #include "host/stick.hpp"
+#include "host/timeline.hpp"
 #include "platform/host.hpp"
 
 namespace qolt {
@@ -49,8 +50,20 @@ class RealtimeHost final : public Host {
   static constexpr Nanos pad_repeat_interval = 33'000'000;
   // How long a note of the host (a capture, the volume) stays over the picture.
   static constexpr Nanos note_time = 2'500'000'000;
+  // Rewinding goes back this much machine time a step, a step this often in real time: the
+  // picture runs backwards at about three times its speed.
+  static constexpr Nanos rewind_step = 100'000'000;
+  static constexpr Nanos rewind_step_period = 33'000'000;
+  // Keyframes for rewinding: one a second of machine time, within 64 MiB (a quarter of an hour).
+  static constexpr Nanos keyframe_interval = MachineTime::second;
+  // The save-state slot F5 and F9 use.
+  static constexpr const char* quick_slot = "quick";
 
   RealtimeHost(HostServices& services, const RealtimeOptions& options);
+
+  // The game this host runs: its resume points make the keyframes that rewinding and saving
+  // go back to.
+  void watch(Game& game) { game.watcher = &timeline_; }
 
   Nanos sync(Pc& pc, Nanos now) override;
   void sound(const SoundEntry& entry) override;
@@ -63,6 +76,8 @@ class RealtimeHost final : public Host {
   const Overlay& overlay() const { return overlay_; }
   int volume() const { return volume_; }
   bool muted() const { return muted_; }
+  const Timeline& timeline() const { return timeline_; }
+  bool rewinding() const { return rewinding_; }
 
  private:
   // Takes every event that is waiting; throws ProgramEnd when the window was closed.
@@ -96,6 +111,21 @@ class RealtimeHost final : public Host {
 
   void schedule(const SoundEntry& entry);
   void send_sound(SoundEntry entry);
+  // The speaker's entries of the PC that still sound after machine time `t`, sent again (after
+  // a pause, a rewind or a load), cut to start no earlier than `t`.
+  void resend_sound(const std::deque<SoundEntry>& entries, Nanos t);
+
+  // Rewinding, saving and loading. A step back or a load restores a keyframe (RestoreRun) and
+  // runs its input again, unseen and unheard, up to the moment wanted; caught_up() then shows
+  // the picture and either waits for the next step or plays on from there.
+  [[noreturn]] void step_back();
+  [[noreturn]] void go_to_moment(const SavedMoment& moment);
+  void caught_up(Pc& pc);
+  void end_rewind(Pc& pc);
+  // Machine time goes on from `t` at real time now: the pacer, the sound and the stick.
+  void play_on_from(Pc& pc, Nanos t);
+  void save_state();
+  void load_state();
 
   HostServices& services_;
   RealtimeOptions options_;
@@ -122,6 +152,15 @@ class RealtimeHost final : public Host {
   Nanos last_turn_ = 0;
   std::deque<SoundEntry> early_sound_;  // entries that came before the first sync
   std::deque<SoundEntry> sounding_;     // entries given to the speaker that have not ended
+  Timeline timeline_{Timeline::default_memory_limit, keyframe_interval};
+  MomentReplay replay_;         // a keyframe's input being run again, while it runs
+  bool rewind_held_ = false;    // the rewind key or pad button is held
+  std::map<int, bool> pad_rewind_;  // per pad: its rewind button held
+  bool rewinding_ = false;
+  Nanos rewind_target_ = 0;     // the machine time the rewind has reached
+  Nanos next_rewind_step_ = 0;  // real time
+  bool load_asked_ = false;
+  bool save_asked_ = false;
 };
 
 }  // namespace qolt

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "host/script_words.hpp"
+#include "host/state_file.hpp"
 
 namespace qolt {
 
@@ -72,12 +73,37 @@ void FileRecorder::write(const std::string& line) {
   }
 }
 
-void ScriptRecorder::start(Nanos start_time_of_day, double speed) { write(machine_line(start_time_of_day, speed)); }
+void ScriptRecorder::put(const std::string& line, Nanos at) {
+  lines_.emplace_back(at, written_);
+  write(line);
+  written_ += line.size();
+}
+
+void ScriptRecorder::start(Nanos start_time_of_day, double speed) { put(machine_line(start_time_of_day, speed), -1); }
 
 void ScriptRecorder::record(const InputEvent& event) {
   if (ended_) return;
-  write(input_line(event));
+  put(input_line(event), event.at);
   if (event.kind == InputEvent::Kind::end) ended_ = true;
+}
+
+void ScriptRecorder::take_back_after(Nanos t) {
+  auto first = std::find_if(lines_.begin(), lines_.end(), [t](const auto& l) { return l.first > t; });
+  if (first == lines_.end()) return;
+  written_ = first->second;
+  lines_.erase(first, lines_.end());
+  cut_to(written_);
+  ended_ = false;
+}
+
+void ScriptRecorder::start_from_state(const std::string& state, Nanos start_time_of_day, double speed) {
+  lines_.clear();
+  written_ = 0;
+  ended_ = false;
+  cut_to(0);
+  start(start_time_of_day, speed);
+  const std::string name = keep_state(state);
+  if (!name.empty()) put(from_line(name), -1);
 }
 
 void ScriptRecorder::end_session(Nanos last) {
@@ -85,6 +111,30 @@ void ScriptRecorder::end_session(Nanos last) {
   InputEvent ev = InputEvent::session_end();
   ev.at = last + 1;
   record(ev);
+}
+
+void FileRecorder::cut_to(std::size_t size) {
+  if (!file_ || failed_) return;
+  struct stat st {};
+  errno = 0;
+  if (std::fflush(file_) != 0 || ::fstat(::fileno(file_), &st) != 0 || !S_ISREG(st.st_mode) ||
+      ::ftruncate(::fileno(file_), static_cast<off_t>(size)) != 0 || std::fseek(file_, static_cast<long>(size), SEEK_SET) != 0) {
+    failed_ = true;
+    failure_ = errno != 0 ? errno : ESPIPE;  // a pipe or a device cannot take lines back
+    std::fprintf(stderr, "qolt: %s; the rest of the session is not recorded\n", write_error().c_str());
+  }
+}
+
+std::string FileRecorder::keep_state(const std::string& state) {
+  // Beside the recording, named after it, so that the pair goes together.
+  const std::string path = path_ + "-from.qsave";
+  std::string error;
+  if (!write_file_replacing(path, state, &error)) {
+    std::fprintf(stderr, "qolt: %s; the recording cannot be replayed\n", error.c_str());
+    return "";
+  }
+  const std::size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 bool FileRecorder::finish(Nanos last, std::string* error) {

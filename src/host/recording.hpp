@@ -3,7 +3,10 @@
 // it took effect, kept as a headless script, so that `qolt --headless --script FILE` plays the
 // session again bit for bit.
 #include <cstdio>
+#include <algorithm>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "host/input_event.hpp"
 
@@ -16,6 +19,14 @@ class InputRecorder {
  public:
   virtual ~InputRecorder() = default;
   virtual void record(const InputEvent& event) = 0;
+  // The session went back to machine time `t` and plays on from there another way: the events
+  // recorded after `t` are no longer part of it.
+  virtual void take_back_after(Nanos t) { (void)t; }
+  // The session was taken up from a save state (its file's bytes), on the state's machine: the
+  // recording starts over from it.
+  virtual void start_from_state(const std::string& state, Nanos start_time_of_day, double speed) {
+    (void)state, (void)start_time_of_day, (void)speed;
+  }
 };
 
 // A recording as script lines: the machine line first, then every event, an `end` at most once.
@@ -26,6 +37,11 @@ class ScriptRecorder : public InputRecorder {
   void start(Nanos start_time_of_day, double speed);
   // One more line. Nothing is written after an `end`.
   void record(const InputEvent& event) override;
+  // The lines of events after `t` are taken out of the recording.
+  void take_back_after(Nanos t) override;
+  // The recording starts over: the machine line, then a `from` line naming the state, kept
+  // where the recording can find it.
+  void start_from_state(const std::string& state, Nanos start_time_of_day, double speed) override;
   // The program ended at machine time `last`. A session the window's closing ended has its
   // `end` line already; one the game ended itself (the quit screen, an error stop) gets an `end`
   // a nanosecond later, so that the replay runs on to the game's own end.
@@ -34,9 +50,19 @@ class ScriptRecorder : public InputRecorder {
  protected:
   // One complete line, newline included.
   virtual void write(const std::string& line) = 0;
+  // Everything written from byte `size` on is gone.
+  virtual void cut_to(std::size_t size) = 0;
+  // Keeps the state a recording starts from; returns the name its `from` line gives, or ""
+  // when it cannot be kept.
+  virtual std::string keep_state(const std::string& state) = 0;
 
  private:
+  void put(const std::string& line, Nanos at);
+
   bool ended_ = false;
+  std::size_t written_ = 0;  // bytes written so far
+  // Each event line's machine time and the bytes written before it.
+  std::vector<std::pair<Nanos, std::size_t>> lines_;
 };
 
 // A recording in a file, written as it goes and flushed at every line, so that a crash or a
@@ -64,6 +90,8 @@ class FileRecorder final : public ScriptRecorder {
 
  private:
   void write(const std::string& line) override;
+  void cut_to(std::size_t size) override;
+  std::string keep_state(const std::string& state) override;
   std::string write_error() const;
 
   std::string path_;
@@ -78,11 +106,21 @@ class FileRecorder final : public ScriptRecorder {
 class TextRecorder final : public ScriptRecorder {
  public:
   const std::string& text() const { return text_; }
+  // The save state the recording starts from, when it was taken up from one ("" otherwise),
+  // offered beside it under the name its `from` line gives.
+  const std::string& state() const { return state_; }
+  static constexpr const char* state_name = "qolt-session-from.qsave";
 
  private:
   void write(const std::string& line) override { text_ += line; }
+  void cut_to(std::size_t size) override { text_.resize(std::min(size, text_.size())); }
+  std::string keep_state(const std::string& state) override {
+    state_ = state;
+    return state_name;
+  }
 
   std::string text_;
+  std::string state_;
 };
 
 }  // namespace qolt

@@ -212,4 +212,6 @@ std::string machine_line(Nanos start_time_of_day, double speed) {
   return seconds_text(0) + " machine " + time_of_day_text(start_time_of_day) + " " + factor + "\n";
 }
 
+std::string from_line(const std::string& state_file) { return seconds_text(0) + " from " + file_word_for(state_file) + "\n"; }
+
 }  // namespace qolt

@@ -47,5 +47,7 @@ std::string input_line(const InputEvent& event);
 // The first line of a recording: the time of day the machine starts at and its speed (written
 // so that it reads back to the last bit).
 std::string machine_line(Nanos start_time_of_day, double speed);
+// The line after it in a recording that starts from a save state: the state's file name.
+std::string from_line(const std::string& state_file);
 
 }  // namespace qolt

@@ -13,6 +13,7 @@ const char* const settings_help =
     "  key.button_b             jump (default: lalt, x)\n"
     "  key.pause (p, pause)     key.capture (f12)         key.fullscreen (f11)\n"
     "  key.mute (f6)            key.volume_down (f7)      key.volume_up (f8)\n"
+    "  key.rewind (backspace)   key.save_state (f5)       key.load_state (f9)\n"
     "  keys: a letter, digit or sign, or space, left, right, up, down, enter, escape, tab,\n"
     "        backspace, home, end, pageup, pagedown, insert, delete, f1..f12, pause, lctrl,\n"
     "        lalt; several separated by commas\n";
@@ -79,6 +80,8 @@ constexpr KeySetting key_settings[] = {
     {"key.pause", &HostKeys::pause},         {"key.capture", &HostKeys::capture},
     {"key.mute", &HostKeys::mute},           {"key.volume_down", &HostKeys::volume_down},
     {"key.volume_up", &HostKeys::volume_up}, {"key.fullscreen", &HostKeys::fullscreen},
+    {"key.rewind", &HostKeys::rewind},       {"key.save_state", &HostKeys::save_state},
+    {"key.load_state", &HostKeys::load_state},
 };
 
 }  // namespace

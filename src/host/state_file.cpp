@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -391,10 +392,23 @@ bool decode_state(std::string_view bytes, SavedMoment& out, std::string* error) 
   return true;
 }
 
-bool write_state_file(const std::string& path, const SavedMoment& moment, std::string* error) {
-  const std::string bytes = encode_state(moment);
-  // The new state goes to a temporary file in the same folder, and takes the old one's place
-  // only once it is whole.
+std::string default_state_dir() {
+  const char* data = std::getenv("XDG_DATA_HOME");
+  if (data && *data == '/') return std::string(data) + "/qolt";
+  const char* home = std::getenv("HOME");
+  if (!home || *home != '/') return {};
+  return std::string(home) + "/.local/share/qolt";
+}
+
+std::string state_refusal_note(const std::string& reason) {
+  if (reason.find("not a QOLT save state") != std::string::npos) return "NOT A SAVE STATE";
+  if (reason.find("cut short") != std::string::npos) return "SAVE STATE CUT SHORT";
+  if (reason.find("damaged") != std::string::npos) return "SAVE STATE DAMAGED";
+  if (reason.find("newer QOLT") != std::string::npos) return "SAVE STATE OF A NEWER QOLT";
+  return "SAVE STATE NOT VALID";
+}
+
+bool write_file_replacing(const std::string& path, const std::string& bytes, std::string* error) {
   std::string temp = path + ".XXXXXX";
   const int fd = ::mkstemp(temp.data());
   if (fd < 0) {
@@ -413,10 +427,10 @@ bool write_state_file(const std::string& path, const SavedMoment& moment, std::s
     done += static_cast<std::size_t>(n);
   }
   if (why == 0 && ::fsync(fd) != 0 && errno != EINVAL) why = errno;
-  // The file keeps the folder's usual permissions rather than mkstemp's owner-only ones.
+  // The file gets the usual permissions rather than mkstemp's owner-only ones.
   const mode_t mask = ::umask(0);
   ::umask(mask);
-  ::fchmod(fd, 0666 & ~mask);
+  if (why == 0 && ::fchmod(fd, 0666 & ~mask) != 0) why = errno;
   if (::close(fd) != 0 && why == 0) why = errno;
   if (why == 0 && std::rename(temp.c_str(), path.c_str()) != 0) why = errno;
   if (why != 0) {
@@ -427,23 +441,34 @@ bool write_state_file(const std::string& path, const SavedMoment& moment, std::s
   return true;
 }
 
-bool read_state_file(const std::string& path, SavedMoment& moment, std::string* error) {
+bool read_whole_file(const std::string& path, std::size_t limit, std::string& bytes, std::string* error) {
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) {
     if (error) *error = "cannot load " + printable_name(path) + ": " + std::strerror(errno);
     return false;
   }
-  if (!S_ISREG(st.st_mode) || static_cast<std::uint64_t>(st.st_size) > max_state_file_bytes) {
-    if (error) *error = "cannot load " + printable_name(path) + ": not a save state (not a regular file of at most 16 MiB)";
+  if (!S_ISREG(st.st_mode) || static_cast<std::uint64_t>(st.st_size) > limit) {
+    if (error)
+      *error = "cannot load " + printable_name(path) + ": not a save state (not a regular file of at most " +
+               std::to_string(limit >> 20) + " MiB)";
     return false;
   }
   std::ifstream in(path, std::ios::binary);
-  std::string bytes(static_cast<std::size_t>(st.st_size), '\0');
+  bytes.assign(static_cast<std::size_t>(st.st_size), '\0');
   if (!in || !in.read(bytes.data(), static_cast<std::streamsize>(bytes.size())) || in.peek() != EOF) {
     if (error) *error = "cannot load " + printable_name(path) + ": it could not be read whole";
     return false;
   }
-  std::string why;
+  return true;
+}
+
+bool write_state_file(const std::string& path, const SavedMoment& moment, std::string* error) {
+  return write_file_replacing(path, encode_state(moment), error);
+}
+
+bool read_state_file(const std::string& path, SavedMoment& moment, std::string* error) {
+  std::string bytes, why;
+  if (!read_whole_file(path, max_state_file_bytes, bytes, error)) return false;
   if (!decode_state(bytes, moment, &why)) {
     if (error) *error = "cannot load " + printable_name(path) + ": " + why;
     return false;

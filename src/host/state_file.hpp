@@ -21,6 +21,19 @@ std::string encode_state(const SavedMoment& moment);
 // The moment in a file's bytes; false with the reason (without the file's name).
 bool decode_state(std::string_view bytes, SavedMoment& moment, std::string* error);
 
+// Where the window keeps save states: $XDG_DATA_HOME/qolt, else ~/.local/share/qolt; empty
+// when there is no home.
+std::string default_state_dir();
+
+// A refusal of decode_state in a few words for the player, over the picture.
+std::string state_refusal_note(const std::string& reason);
+
+// Writes `bytes` as the whole file at `path` through a temporary file beside it, renamed over
+// it only once it is written, synced and closed; false with a message naming the file.
+bool write_file_replacing(const std::string& path, const std::string& bytes, std::string* error);
+// Reads a regular file of at most `limit` bytes whole; false with a message naming the file.
+bool read_whole_file(const std::string& path, std::size_t limit, std::string& bytes, std::string* error);
+
 // Writes the file through a temporary file beside it, renamed over it only once it is whole
 // and closed: the previous save stays until then. False with a message naming the file.
 bool write_state_file(const std::string& path, const SavedMoment& moment, std::string* error);

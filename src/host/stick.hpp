@@ -40,6 +40,8 @@ struct PadControls {
   bool south = false;           // A / Cross
   bool west = false;            // X / Square
   bool right_shoulder = false;  // R1 / RB
+  bool left_shoulder = false;   // L1 / LB: held, the game runs backwards (the host's, not the PC's)
+  bool operator==(const PadControls&) const = default;
 };
 
 // The D-pad's left and right win over the stick; its up and down step the menu instead (the
@@ -118,6 +120,8 @@ class StickReport {
     }
     told_ = true;
   }
+  // The PC's port was put back to another moment: everything is told again at the next update.
+  void forget() { told_ = false; }
 
  private:
   bool told_ = false;

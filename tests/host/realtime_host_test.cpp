@@ -8,94 +8,19 @@
 #include <vector>
 
 #include "host/realtime_host.hpp"
+#include "support/fake_services.hpp"
 #include "platform/errors.hpp"
 #include "platform/pc.hpp"
 
 namespace qolt {
 namespace {
 
+using testing::FakeServices;
+using testing::key;
+using testing::text;
+using testing::of_kind;
+
 constexpr Nanos ms = 1'000'000;
-
-class FakeServices final : public HostServices {
- public:
-  Nanos clock = 1000 * ms;
-  std::deque<HostEvent> events;
-  // Events that arrive while the host sleeps, at the given real time.
-  std::vector<std::pair<Nanos, HostEvent>> later;
-  std::vector<RowBand> shown;
-  std::vector<bool> shown_whole;
-  std::vector<SoundEntry> sounds;
-  std::vector<Nanos> waits;
-  std::vector<std::string> statuses;
-  int polls = 0;
-  int sound_stops = 0;
-  double gain = -1;
-  std::vector<IndexedImage> saved;
-  RgbaImage icon;
-  int fullscreen_toggles = 0;
-  Nanos turns = 0;
-
-  Nanos now() override { return clock; }
-  void wait(Nanos d) override {
-    waits.push_back(d);
-    clock += d;
-    for (auto it = later.begin(); it != later.end();) {
-      if (it->first <= clock) {
-        events.push_back(it->second);
-        it = later.erase(it);
-      } else {
-        ++it;
-      }
-    }
-  }
-  bool next_event(HostEvent& e) override {
-    ++polls;
-    if (events.empty()) return false;
-    e = events.front();
-    events.pop_front();
-    return true;
-  }
-  bool present(const Picture&, RowBand changed, bool whole) override {
-    shown.push_back(changed);
-    shown_whole.push_back(whole);
-    return true;
-  }
-  Nanos frame_period() override { return 16 * ms; }
-  PixelOrder pixel_order() const override { return PixelOrder::xrgb; }
-  void sound(const SoundEntry& e) override { sounds.push_back(e); }
-  void stop_sound() override { ++sound_stops; }
-  void set_volume(double g) override { gain = g; }
-  std::string save_picture(const IndexedImage& image) override {
-    saved.push_back(image);
-    return "SAVED";
-  }
-  void set_icon(const RgbaImage& i) override { icon = i; }
-  void toggle_fullscreen() override { ++fullscreen_toggles; }
-  void show_status(const std::string& text) override { statuses.push_back(text); }
-  Nanos turn_interval() const override { return turns; }
-};
-
-HostEvent key(KeyName name, bool down = true, char32_t character = 0) {
-  HostEvent e;
-  e.kind = HostEvent::Kind::key;
-  e.stroke.name = name;
-  e.stroke.down = down;
-  e.stroke.character = character;
-  return e;
-}
-
-HostEvent text(const char* t) {
-  HostEvent e;
-  e.kind = HostEvent::Kind::text;
-  e.text = t;
-  return e;
-}
-
-HostEvent of_kind(HostEvent::Kind kind) {
-  HostEvent e;
-  e.kind = kind;
-  return e;
-}
 
 struct Recorded final : InputRecorder {
   std::vector<InputEvent> events;

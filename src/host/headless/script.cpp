@@ -269,7 +269,7 @@ std::string format_script_line(const ScriptEvent& ev) {
     case ScriptEvent::Command::save:
       return seconds_text(ev.at) + " save " + file_word_for(ev.file) + "\n";
     case ScriptEvent::Command::from:
-      return seconds_text(ev.at) + " from " + file_word_for(ev.file) + "\n";
+      return from_line(ev.file);
   }
   return {};
 }

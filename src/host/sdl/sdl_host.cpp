@@ -12,7 +12,7 @@ namespace qolt {
 namespace {
 
 // The shared host with the window's services, which it owns.
-class SdlHost final : public Host {
+class SdlHost final : public WindowHost {
  public:
   SdlHost(std::unique_ptr<SdlServices> services, const RealtimeOptions& options)
       : services_(std::move(services)), host_(*services_, options) {}
@@ -20,6 +20,7 @@ class SdlHost final : public Host {
   Nanos sync(Pc& pc, Nanos now) override { return host_.sync(pc, now); }
   void sound(const SoundEntry& entry) override { host_.sound(entry); }
   void error_stop(Pc& pc, const std::string& message) override { host_.error_stop(pc, message); }
+  void watch(Game& game) override { host_.watch(game); }
 
  private:
   std::unique_ptr<SdlServices> services_;
@@ -28,7 +29,7 @@ class SdlHost final : public Host {
 
 }  // namespace
 
-std::unique_ptr<Host> make_sdl_host(const SdlOptions& options, std::string* error) {
+std::unique_ptr<WindowHost> make_sdl_host(const SdlOptions& options, std::string* error) {
   std::unique_ptr<SdlServices> services = SdlServices::open(options, error);
   if (!services) return nullptr;
   RealtimeOptions ro;

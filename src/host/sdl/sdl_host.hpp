@@ -9,6 +9,8 @@
 
 namespace qolt {
 
+struct Game;
+
 class InputRecorder;
 
 struct SdlOptions {
@@ -23,9 +25,16 @@ struct SdlOptions {
   HostKeys keys;                      // the keys the player chose
 };
 
+// The window's host: the real-time host on SDL's services.
+class WindowHost : public Host {
+ public:
+  // The game it runs (for rewinding and save states).
+  virtual void watch(Game& game) = 0;
+};
+
 // Opens the window and the audio device. Returns nullptr with a one-line reason in `error` when
 // there is no display.
-std::unique_ptr<Host> make_sdl_host(const SdlOptions& options, std::string* error);
+std::unique_ptr<WindowHost> make_sdl_host(const SdlOptions& options, std::string* error);
 
 // The real time of day now (local time), to start the machine's clock from.
 Nanos real_time_of_day();

@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "host/capture_files.hpp"
+#include "host/state_file.hpp"
 #include "host/headless/png_writer.hpp"
 #include "host/sdl/host_clock.hpp"
 #include "host/sdl/sdl_keys.hpp"
@@ -149,6 +150,36 @@ std::string SdlServices::save_picture(const IndexedImage& image) {
   return "SAVED " + std::filesystem::path(path).filename().string();
 }
 
+bool SdlServices::store_state(const std::string& slot, const std::string& bytes, std::string* where, std::string* error) {
+  const std::string dir = default_state_dir();
+  if (dir.empty()) {
+    if (error) *error = "cannot save: there is no home folder for save states (set HOME or XDG_DATA_HOME)";
+    return false;
+  }
+  std::error_code ec;
+  std::filesystem::create_directories(dir, ec);
+  if (ec) {
+    if (error) *error = "cannot save in " + dir + ": " + ec.message();
+    return false;
+  }
+  const std::string path = dir + "/" + slot + ".qsave";
+  if (where) *where = path;
+  if (!write_file_replacing(path, bytes, error)) return false;
+  std::printf("qolt: saved the state %s\n", path.c_str());
+  std::fflush(stdout);
+  return true;
+}
+
+bool SdlServices::fetch_state(const std::string& slot, std::string& bytes, std::string* where, std::string* error) {
+  const std::string dir = default_state_dir();
+  const std::string path = dir + "/" + slot + ".qsave";
+  if (where) *where = path;
+  if (error) error->clear();
+  std::error_code ec;
+  if (dir.empty() || !std::filesystem::exists(path, ec)) return false;
+  return read_whole_file(path, max_state_file_bytes, bytes, error);
+}
+
 void SdlServices::set_icon(const RgbaImage& icon) {
   SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint8_t*>(icon.rgba.data()), icon.width,
                                                             icon.height, 32, icon.width * 4, SDL_PIXELFORMAT_RGBA32);
@@ -251,6 +282,7 @@ bool SdlServices::translate_gamepad(const SDL_Event& e, HostEvent& out) {
       case SDL_CONTROLLER_BUTTON_A: c.south = down; break;
       case SDL_CONTROLLER_BUTTON_X: c.west = down; break;
       case SDL_CONTROLLER_BUTTON_RIGHTSHOULDER: c.right_shoulder = down; break;
+      case SDL_CONTROLLER_BUTTON_LEFTSHOULDER: c.left_shoulder = down; break;
       case SDL_CONTROLLER_BUTTON_DPAD_LEFT: c.dpad_left = down; break;
       case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: c.dpad_right = down; break;
       case SDL_CONTROLLER_BUTTON_DPAD_UP: c.dpad_up = down; break;

@@ -35,6 +35,8 @@ class SdlServices final : public HostServices {
   void stop_sound() override;
   void set_volume(double gain) override;
   std::string save_picture(const IndexedImage& image) override;
+  bool store_state(const std::string& slot, const std::string& bytes, std::string* where, std::string* error) override;
+  bool fetch_state(const std::string& slot, std::string& bytes, std::string* where, std::string* error) override;
   void set_icon(const RgbaImage& icon) override;
   void toggle_fullscreen() override { window_->toggle_fullscreen(); }
   void show_status(const std::string&) override {}

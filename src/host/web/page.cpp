@@ -44,6 +44,12 @@ EM_JS(void, js_set_icon, (const std::uint8_t* rgba, int size), { QoltWeb.setIcon
 
 EM_JS(void, js_set_status, (const char* text), { QoltWeb.setStatus(UTF8ToString(text)); });
 
+EM_JS(int, js_store_state, (const char* slot, const std::uint8_t* bytes, int size),
+      { return QoltWeb.storeState(UTF8ToString(slot), bytes, size); });
+
+EM_JS(int, js_fetch_state, (const char* slot, std::uint8_t* out, int size),
+      { return QoltWeb.fetchState(UTF8ToString(slot), out, size); });
+
 }  // namespace
 
 namespace qolt::page {
@@ -112,6 +118,7 @@ int read_gamepads(PadState (&pads)[max_pads]) {
     p.dpad_down = (b & 16) != 0;
     p.dpad_left = (b & 32) != 0;
     p.dpad_right = (b & 64) != 0;
+    p.left_shoulder = (b & 128) != 0;
   }
   return n;
 }
@@ -139,5 +146,17 @@ void download_picture(const std::uint8_t* rgba, int width, int height, const std
 void set_icon(const std::uint8_t* rgba, int size) { js_set_icon(rgba, size); }
 
 void set_status(const std::string& text) { js_set_status(text.c_str()); }
+
+bool store_state(const std::string& slot, const std::string& bytes) {
+  return js_store_state(slot.c_str(), reinterpret_cast<const std::uint8_t*>(bytes.data()), static_cast<int>(bytes.size())) == 1;
+}
+
+int fetch_state(const std::string& slot, std::string& bytes) {
+  // Asked once for the size, then for the bytes.
+  const int size = js_fetch_state(slot.c_str(), nullptr, 0);
+  if (size < 0) return size;
+  bytes.assign(static_cast<std::size_t>(size), '\0');
+  return js_fetch_state(slot.c_str(), reinterpret_cast<std::uint8_t*>(bytes.data()), size);
+}
 
 }  // namespace qolt::page

@@ -41,7 +41,7 @@ bool take_attention();
 struct PadState {
   int id = 0;
   int left_x = 0, left_y = 0;  // -32768..32767
-  bool south = false, west = false, right_shoulder = false;
+  bool south = false, west = false, right_shoulder = false, left_shoulder = false;
   bool dpad_up = false, dpad_down = false, dpad_left = false, dpad_right = false;
 };
 constexpr int max_pads = 8;
@@ -76,5 +76,11 @@ void set_icon(const std::uint8_t* rgba, int size);
 
 // The line beside the canvas ("" hides it).
 void set_status(const std::string& text);
+
+// Save states in the browser's storage for this page, by slot: false when the browser refused
+// (storage full or turned off).
+bool store_state(const std::string& slot, const std::string& bytes);
+// The slot's bytes; returns their count, -1 when the slot is empty, -2 when they cannot be read.
+int fetch_state(const std::string& slot, std::string& bytes);
 
 }  // namespace qolt::page

@@ -11,14 +11,9 @@ namespace {
 // crisply: sharp blocks, blended seams).
 int made_size(int picture, int page) { return page > 0 && page % picture != 0 ? page : picture; }
 
-bool same_controls(const PadControls& a, const PadControls& b) {
-  return a.left_x == b.left_x && a.left_y == b.left_y && a.dpad_left == b.dpad_left && a.dpad_right == b.dpad_right &&
-         a.dpad_up == b.dpad_up && a.dpad_down == b.dpad_down && a.south == b.south && a.west == b.west &&
-         a.right_shoulder == b.right_shoulder;
-}
-
 bool newly_pressed(const PadControls& before, const PadControls& now) {
-  return (now.south && !before.south) || (now.west && !before.west) || (now.right_shoulder && !before.right_shoulder);
+  return (now.south && !before.south) || (now.west && !before.west) || (now.right_shoulder && !before.right_shoulder) ||
+         (now.left_shoulder && !before.left_shoulder);
 }
 }  // namespace
 
@@ -86,13 +81,14 @@ void PageServices::read_pads() {
     c.south = p.south;
     c.west = p.west;
     c.right_shoulder = p.right_shoulder;
+    c.left_shoulder = p.left_shoulder;
     c.dpad_up = p.dpad_up;
     c.dpad_down = p.dpad_down;
     c.dpad_left = p.dpad_left;
     c.dpad_right = p.dpad_right;
     auto known = std::find_if(pads_.begin(), pads_.end(), [&](const auto& k) { return k.first == p.id; });
     const bool fresh = known == pads_.end();
-    if (!fresh && same_controls(known->second, c)) continue;
+    if (!fresh && known->second == c) continue;
     HostEvent h;
     h.kind = HostEvent::Kind::pad;
     h.pad_id = p.id;
@@ -151,6 +147,21 @@ std::string PageServices::save_picture(const IndexedImage& image) {
                 static_cast<long long>(ms / 60'000 % 60), static_cast<long long>(ms / 1000 % 60));
   page::download_picture(rgba.data(), image.width, image.height, name);
   return std::string("SAVED ") + name;
+}
+
+bool PageServices::store_state(const std::string& slot, const std::string& bytes, std::string* where, std::string* error) {
+  if (where) *where = "the browser's storage (" + slot + ")";
+  if (page::store_state(slot, bytes)) return true;
+  if (error) *error = "cannot save in the browser's storage (" + slot + "): the browser refused (full, or turned off)";
+  return false;
+}
+
+bool PageServices::fetch_state(const std::string& slot, std::string& bytes, std::string* where, std::string* error) {
+  if (where) *where = "the browser's storage (" + slot + ")";
+  if (error) error->clear();
+  const int n = page::fetch_state(slot, bytes);
+  if (n == -2 && error) *error = "cannot load the browser's storage (" + slot + "): it could not be read";
+  return n >= 0;
 }
 
 void PageServices::sound(const SoundEntry& entry) {

@@ -36,6 +36,8 @@ class PageServices final : public HostServices {
   void stop_sound() override { page::stop_sound(); }
   void set_volume(double gain) override { page::set_volume(gain); }
   std::string save_picture(const IndexedImage& image) override;
+  bool store_state(const std::string& slot, const std::string& bytes, std::string* where, std::string* error) override;
+  bool fetch_state(const std::string& slot, std::string& bytes, std::string* where, std::string* error) override;
   void set_icon(const RgbaImage& icon) override { page::set_icon(icon.rgba.data(), icon.width); }
   // The page toggles full screen itself, inside the key's own handler: browsers allow it
   // only there.

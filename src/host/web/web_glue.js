@@ -288,7 +288,7 @@ var QoltWeb = (function () {
 
   // Up to `max` connected pads, four ints each at `out`: index, left stick x and y
   // (-32768..32767), buttons (1 south, 2 west, 4 right shoulder, 8/16/32/64 D-pad up, down,
-  // left, right). Returns how many.
+  // left, right, 128 left shoulder). Returns how many.
   // Browsers tell when a pad is connected; until then there is nothing to ask for.
   W.padsSeen = false;
   window.addEventListener('gamepadconnected', function () { W.padsSeen = true; });
@@ -313,6 +313,7 @@ var QoltWeb = (function () {
       if (pressed(b[13])) buttons |= 16;
       if (pressed(b[14])) buttons |= 32;
       if (pressed(b[15])) buttons |= 64;
+      if (pressed(b[4])) buttons |= 128;
       const at = (out >> 2) + 4 * n;
       HEAP32[at] = p.index;
       HEAP32[at + 1] = axis(0);
@@ -433,7 +434,44 @@ var QoltWeb = (function () {
     const text = Module.qoltRecording();
     if (!text) return;
     download(new Blob([text], { type: 'text/plain' }), 'qolt-session.txt');
+    // A session taken up from a save state starts from it: the state goes beside the script.
+    const state = Module.qoltRecordingState();
+    if (state) download(new Blob([state], { type: 'application/octet-stream' }), 'qolt-session.txt-from.qsave');
   }
+
+  // --- Save states (F5, F9): in the page's local storage, base64 ------------------------------
+
+  W.storeState = function (slot, ptr, size) {
+    try {
+      let binary = '';
+      const bytes = HEAPU8.subarray(ptr, ptr + size);
+      for (let i = 0; i < bytes.length; i += 8192) binary += String.fromCharCode.apply(null, bytes.subarray(i, i + 8192));
+      window.localStorage.setItem('qolt-state-' + slot, btoa(binary));
+      return 1;
+    } catch (e) {
+      return 0;
+    }
+  };
+  // With `ptr` 0: the slot's size, -1 when empty; else copies the bytes there. -2: unreadable.
+  W.fetchState = function (slot, ptr, size) {
+    let text;
+    try {
+      text = window.localStorage.getItem('qolt-state-' + slot);
+    } catch (e) {
+      return -2;
+    }
+    if (text === null) return -1;
+    let binary;
+    try {
+      binary = atob(text);
+    } catch (e) {
+      return -2;
+    }
+    if (!ptr) return binary.length;
+    const n = Math.min(size, binary.length);
+    for (let i = 0; i < n; i++) HEAPU8[ptr + i] = binary.charCodeAt(i);
+    return n;
+  };
 
   // --- Captured pictures and the icon ---------------------------------------------------------
 
@@ -568,6 +606,14 @@ Module.qoltHost = function () {
 Module.qoltRecording = function () {
   if (!qoltReady()) return '';
   return qoltString(Module['_qolt_recording']());
+};
+// The save state the recording starts from (bytes), or null.
+Module.qoltRecordingState = function () {
+  if (!qoltReady()) return null;
+  const size = Module['_qolt_recording_state_size']();
+  if (!size) return null;
+  const ptr = Module['_qolt_recording_state']();
+  return HEAPU8.slice(ptr, ptr + size);
 };
 // Frames shown, when the first one was, and the speaker's state.
 Module.qoltStats = function () {

@@ -68,6 +68,16 @@ EMSCRIPTEN_KEEPALIVE const char* qolt_recording() {
   return r ? r->text().c_str() : "";
 }
 
+// The save state the recording starts from (after a load): its bytes and their count (0: none).
+EMSCRIPTEN_KEEPALIVE const char* qolt_recording_state() {
+  const qolt::TextRecorder* r = qolt::hooked().recording;
+  return r ? r->state().data() : "";
+}
+EMSCRIPTEN_KEEPALIVE int qolt_recording_state_size() {
+  const qolt::TextRecorder* r = qolt::hooked().recording;
+  return r ? static_cast<int>(r->state().size()) : 0;
+}
+
 // Takes a picture of the emulated screen now: its palette indices, width x height bytes.
 EMSCRIPTEN_KEEPALIVE const std::uint8_t* qolt_screen_snapshot() {
   qolt::Hooked& h = qolt::hooked();

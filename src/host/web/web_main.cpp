@@ -61,6 +61,7 @@ int main() {
       qolt::RealtimeHost host(services, host_options);
       qolt::Pc pc(host, config);
       qolt::Game game(pc);
+      host.watch(game);
       qolt::set_hooked_game(&game, &host);
       status = qolt::run_game(pc, game);
       if (recording) recording->end_session(pc.time().now());
