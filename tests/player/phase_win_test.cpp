@@ -19,6 +19,7 @@
 #include "game/game.hpp"
 #include "platform/screen.hpp"
 #include "support/png_read.hpp"
+#include "support/restoring_run.hpp"
 #include "support/test_host.hpp"
 
 namespace qolt {
@@ -244,6 +245,22 @@ void expect_phase_2_banner(ScriptedPlayer& player, double won_at) {
     for (int x = 0; x < pow.width(); ++x) ASSERT_EQ(shot.at(150 + x, 130 + y), pow.pixel(x, y)) << "the POW block";
 }
 
+// The won phase's whole script run again in process, taken back at every resume point (a
+// keyframe at each) across the bumps, both kicks and the phase won: the same trace to the end.
+void expect_the_same_when_restored_at_every_keyframe(const std::string& script) {
+  std::vector<ScriptEvent> events;
+  ScriptError error;
+  ASSERT_TRUE(parse_script(script, events, error)) << error.message();
+  const testing::RestoringRunResult straight = testing::run_restoring(events, PcConfig{}, false);
+  const testing::RestoringRunResult restored = testing::run_restoring(events, PcConfig{}, true, 1);
+  EXPECT_GT(restored.restores, 20u);
+  EXPECT_EQ(restored.replay_mismatches, 0u);
+  EXPECT_EQ(restored.trace, straight.trace);
+  EXPECT_EQ(restored.final_state, straight.final_state);
+  EXPECT_EQ(restored.final_pixels, straight.final_pixels);
+  EXPECT_NE(straight.final_state.find("\"phase\":2"), std::string::npos);
+}
+
 TEST(PhaseWin, BumpingBothEnemiesFromBelowAndKickingThemWinsPhase1) {
   ScriptedPlayer player;
   try {
@@ -282,6 +299,7 @@ TEST(PhaseWin, BumpingBothEnemiesFromBelowAndKickingThemWinsPhase1) {
     t = player.walk_to(t, 185);
     t = player.jump(t, 73, right, wins_the_phase(), 6.0, kick_starts);
     expect_phase_2_banner(player, t);
+    expect_the_same_when_restored_at_every_keyframe(player.last_script());
   } catch (const std::exception& e) {
     FAIL() << e.what() << "\nscript so far:\n" << player.last_script();
   }

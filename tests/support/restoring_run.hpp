@@ -63,7 +63,7 @@ class RestoringHost final : public Host {
     }
     if (next_ >= events_.size()) throw ProgramEnd{0};
     // Looked in on often, so that a restore comes soon after its keyframe.
-    return std::min(events_[next_].at, now + MachineTime::second / 20);
+    return std::min(events_[next_].at, now + MachineTime::second / 100);
   }
 
   void sound(const SoundEntry& e) override {

@@ -1,0 +1,180 @@
+// Rewinding and the quick save slot in the real-time host, on made-up services with a virtual
+// clock: a whole game played, run backwards across a lost life and into the menu, played on
+// another way; saved and loaded; refused states leave the game alone. The session's recording,
+// replayed headless, ends on the very picture the window showed last.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "host/realtime_host.hpp"
+#include "host/recording.hpp"
+#include "host/run_game.hpp"
+#include "host/state_file.hpp"
+#include "support/fake_services.hpp"
+#include "support/restoring_run.hpp"
+
+namespace qolt::testing {
+namespace {
+
+constexpr Nanos second = MachineTime::second;
+
+HostEvent pressed(KeyName name, bool down, char32_t c = 0) { return key(name, down, c); }
+
+// What the picture showed at one present: the machine time and the game there.
+struct Shown {
+  Nanos machine;
+  float lives;
+  std::uint64_t world_updates;
+  ScreenMode mode;
+};
+
+// A whole session in the real-time host: events due at real times, closed at the end.
+struct Session {
+  FakeServices services;
+  TextRecorder recording;
+  std::vector<Shown> shown;
+  std::vector<std::uint8_t> last_picture;
+  int status = -1;
+  Nanos machine_end = 0;
+
+  void at(double real_seconds, HostEvent e) {
+    services.later.emplace_back(services.clock + static_cast<Nanos>(real_seconds * second), std::move(e));
+  }
+
+  void run() {
+    RealtimeOptions options;
+    options.recorder = &recording;
+    RealtimeHost host(services, options);
+    PcConfig config;
+    recording.start(config.start_time_of_day, config.speed);
+    Pc pc(host, config);
+    Game game(pc);
+    host.watch(game);
+    services.on_present = [&] {
+      shown.push_back(Shown{pc.time().now(), game.s.lives, game.world_updates, pc.screen().mode()});
+    };
+    status = run_game(pc, game);
+    recording.end_session(pc.time().now());
+    machine_end = pc.time().now();
+    last_picture.assign(pc.screen().pixel_data(), pc.screen().pixel_data() + Screen::width * Screen::height);
+  }
+};
+
+std::vector<ScriptEvent> parse(const std::string& script) {
+  std::vector<ScriptEvent> events;
+  ScriptError error;
+  EXPECT_TRUE(parse_script(script, events, error)) << error.message();
+  return events;
+}
+
+// The recording's events are in time order and replay to the window's last picture.
+void expect_replays_to_the_last_picture(const Session& s) {
+  const std::vector<ScriptEvent> events = parse(s.recording.text());
+  for (std::size_t i = 1; i < events.size(); ++i) ASSERT_LE(events[i - 1].at, events[i].at) << "line " << i + 1;
+  PcConfig config;
+  config.start_time_of_day = events.front().start_time_of_day;
+  const RestoringRunResult replay = run_restoring(events, config, false);
+  EXPECT_EQ(replay.final_pixels, s.last_picture);
+}
+
+TEST(Rewind, RunsBackAcrossALostLifeAndPlaysOnAnotherWay) {
+  Session s;
+  s.at(4.5, pressed(KeyName::character, true, U' '));
+  s.at(4.5, text(" "));
+  s.at(4.6, pressed(KeyName::character, false, U' '));
+  // Standing at the start spot, the enemies come down to the floor: a life goes.
+  s.at(60, pressed(KeyName::backspace, true));
+  s.at(62, pressed(KeyName::backspace, false));  // about six seconds of machine time back
+  s.at(62.5, pressed(KeyName::right, true));
+  s.at(63.5, pressed(KeyName::right, false));
+  s.at(70, of_kind(HostEvent::Kind::closed));
+  s.run();
+  EXPECT_EQ(s.status, 0);
+
+  // The pictures shown while rewinding go back in machine time, step by step.
+  std::size_t longest = 0, run = 0;
+  for (std::size_t i = 1; i < s.shown.size(); ++i) {
+    run = s.shown[i].machine < s.shown[i - 1].machine ? run + 1 : 0;
+    longest = std::max(longest, run);
+  }
+  EXPECT_GE(longest, 40u);
+  // A life was lost before the rewind, and the rewind went back to before it.
+  const auto lost = std::find_if(s.shown.begin(), s.shown.end(), [](const Shown& x) { return x.lives < 2; });
+  ASSERT_NE(lost, s.shown.end()) << "no life was lost by the time of the rewind";
+  bool back_to_two = false;
+  for (auto it = lost; it != s.shown.end(); ++it) back_to_two = back_to_two || it->lives == 2;
+  EXPECT_TRUE(back_to_two);
+  expect_replays_to_the_last_picture(s);
+}
+
+TEST(Rewind, GoesBackIntoTheMenuAndTheGameIsChosenAgain) {
+  Session s;
+  s.at(4.5, text(" "));  // game A as soon as the menu reads it
+  s.at(7, pressed(KeyName::backspace, true));
+  s.at(9, pressed(KeyName::backspace, false));  // well before the game began
+  s.at(9.5, pressed(KeyName::down, true));
+  s.at(9.6, pressed(KeyName::down, false));
+  s.at(10, text(" "));  // game B this time
+  s.at(16, of_kind(HostEvent::Kind::closed));
+  s.run();
+  EXPECT_EQ(s.status, 0);
+  // Play had begun (world updates) when the rewind took the picture back to the menu (none).
+  bool played = false, back_in_menu = false;
+  for (const Shown& x : s.shown) {
+    played = played || x.world_updates > 0;
+    back_in_menu = back_in_menu || (played && x.world_updates == 0);
+  }
+  EXPECT_TRUE(back_in_menu);
+  EXPECT_EQ(s.recording.text().find("4.5"), std::string::npos) << "the first choice is gone from the recording";
+  expect_replays_to_the_last_picture(s);
+}
+
+TEST(Rewind, TheQuickSlotSavesAndLoadsAndARefusedStateLeavesTheGameAlone) {
+  Session s;
+  s.at(4.5, text(" "));
+  s.at(8, pressed(KeyName::f5, true));
+  s.at(8.1, pressed(KeyName::f5, false));
+  s.at(9, pressed(KeyName::right, true));
+  s.at(11, pressed(KeyName::right, false));
+  s.at(12, pressed(KeyName::f9, true));  // back to 8 s: the walk is undone
+  s.at(12.1, pressed(KeyName::f9, false));
+  s.at(14, of_kind(HostEvent::Kind::closed));
+  s.run();
+  EXPECT_EQ(s.status, 0);
+  ASSERT_EQ(s.services.slots.count(RealtimeHost::quick_slot), 1u);
+  SavedMoment saved;
+  std::string error;
+  ASSERT_TRUE(decode_state(s.services.slots[RealtimeHost::quick_slot], saved, &error)) << error;
+  // After the load the machine went on from the saved moment.
+  bool jumped_back = false;
+  for (std::size_t i = 1; i < s.shown.size(); ++i)
+    jumped_back = jumped_back || (s.shown[i - 1].machine > saved.moment + second && s.shown[i].machine <= saved.moment + second / 10);
+  EXPECT_TRUE(jumped_back);
+  // The recording starts from the state: its 'from' line, and only what came after the load.
+  EXPECT_NE(s.recording.text().find(" from qolt-session-from.qsave\n"), std::string::npos) << s.recording.text();
+  EXPECT_EQ(s.recording.state(), s.services.slots[RealtimeHost::quick_slot]);
+
+  // A damaged state in the slot: refused, and the game plays on as if F9 had not been pressed.
+  for (const char* damage : {"", "QOLTSAVE", "not a state at all"}) {
+    SCOPED_TRACE(damage);
+    Session plain, refused;
+    for (Session* x : {&plain, &refused}) {
+      x->at(4.5, text(" "));
+      x->at(6, pressed(KeyName::right, true));
+      x->at(8, pressed(KeyName::right, false));
+      x->at(10, of_kind(HostEvent::Kind::closed));
+    }
+    refused.services.slots[RealtimeHost::quick_slot] = damage;
+    refused.at(7, pressed(KeyName::f9, true));
+    refused.at(7.1, pressed(KeyName::f9, false));
+    plain.run();
+    refused.run();
+    EXPECT_EQ(refused.last_picture, plain.last_picture);
+    EXPECT_EQ(refused.recording.text(), plain.recording.text());
+  }
+}
+
+}  // namespace
+}  // namespace qolt::testing
