@@ -1,0 +1,160 @@
+// Rewinding and save states, after a minute and after an hour of play:
+//  - one rewind step: the latest keyframe at or before a moment a tenth of a second further
+//    back is restored and its input run again up to that moment (what the window does at every
+//    step while the rewind key is held, before it shows the picture);
+//  - saving the moment to a file (through a temporary file, renamed over the last one) and its
+//    size; loading it again (read, checked, restored and run up to its moment).
+// The play: the menu and game A, walking both ways, jumping and running, over and over (a game
+// over goes back to the menu, and game A is chosen again), from a fixed sequence.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <sstream>
+#include <unistd.h>
+#include <vector>
+
+#include "game/game.hpp"
+#include "host/headless/script.hpp"
+#include "host/run_game.hpp"
+#include "host/state_file.hpp"
+#include "host/timeline.hpp"
+#include "platform/errors.hpp"
+
+namespace {
+
+using qolt::Nanos;
+constexpr Nanos second = qolt::MachineTime::second;
+
+std::vector<qolt::ScriptEvent> play_for(double seconds) {
+  std::ostringstream script;
+  script.precision(12);
+  script << "0 joystick 75 75\n";
+  std::uint32_t r = 12345;
+  auto next = [&r] { return r = r * 1664525u + 1013904223u; };
+  for (double t = 4; t + 1.5 < seconds; t += 1.5) {
+    script << t << " key space\n";  // chooses game A whenever the menu is up
+    script << t + 0.1 << (next() % 2 ? " joystick 130 75\n" : " joystick 20 75\n");
+    script << t + 0.4 << " button b down\n" << t + 0.7 << " button b up\n";
+    if (next() % 4 == 1) script << t + 0.8 << " button a down\n" << t + 1.3 << " button a up\n";
+  }
+  script << seconds << " end\n";
+  std::vector<qolt::ScriptEvent> events;
+  qolt::ScriptError error;
+  if (!qolt::parse_script(script.str(), events, error)) events.clear();
+  return events;
+}
+
+// Plays the script, logging its input to the timeline as a real-time host does.
+class PlayHost final : public qolt::Host {
+ public:
+  PlayHost(const std::vector<qolt::ScriptEvent>& events, qolt::Timeline& timeline) : events_(events), timeline_(timeline) {}
+  Nanos sync(qolt::Pc& pc, Nanos now) override {
+    if (replay_.active()) {
+      const Nanos next = replay_.sync(pc, now);
+      if (!replay_.active()) throw qolt::ProgramEnd{0};  // at the moment: the step is done
+      return next;
+    }
+    while (next_ < events_.size() && events_[next_].at <= now) {
+      qolt::InputEvent in = events_[next_++];
+      if (in.kind == qolt::InputEvent::Kind::end) throw qolt::ProgramEnd{0};
+      in.at = now;
+      qolt::deliver_input(pc, in, now);
+      timeline_.log_input(in);
+    }
+    if (next_ >= events_.size()) throw qolt::ProgramEnd{0};
+    return events_[next_].at;
+  }
+  void go_back_to(const qolt::SavedMoment& m) { replay_.start(m); }
+
+ private:
+  const std::vector<qolt::ScriptEvent>& events_;
+  qolt::Timeline& timeline_;
+  std::size_t next_ = 0;
+  qolt::MomentReplay replay_;
+};
+
+struct PlayedSession {
+  std::vector<qolt::ScriptEvent> events;
+  qolt::Timeline timeline{qolt::Timeline::default_memory_limit, second};
+  PlayHost host{events, timeline};
+  qolt::Pc pc{host, qolt::PcConfig{}};
+  qolt::Game game{pc};
+  Nanos end = 0;
+
+  explicit PlayedSession(double seconds) : events(play_for(seconds)) {
+    game.watcher = &timeline;
+    qolt::run_game(pc, game);
+    end = pc.time().now();
+  }
+  // Goes back to the moment, as a rewind step does; returns the machine time run again.
+  Nanos step_to(const qolt::SavedMoment& m) {
+    host.go_back_to(m);
+    qolt::run_game(pc, game, m.keyframe);
+    return m.moment - m.keyframe->time();
+  }
+};
+
+void BM_RewindStep(benchmark::State& state) {
+  PlayedSession s(static_cast<double>(state.range(0)));
+  if (s.events.empty() || s.timeline.empty()) {
+    state.SkipWithError("no play");
+    return;
+  }
+  Nanos rerun = 0;
+  int k = 0;
+  for (auto _ : state) {
+    // Steps through the last five seconds, a tenth of a second at a time.
+    const Nanos target = s.end - (1 + k++ % 50) * (second / 10);
+    rerun += s.step_to(s.timeline.moment_at(target));
+  }
+  const auto n = static_cast<double>(state.iterations());
+  state.counters["rerun_machine_ms"] = static_cast<double>(rerun) / 1e6 / n;
+  state.counters["keyframes"] = static_cast<double>(s.timeline.keyframe_count());
+  state.counters["history_min"] = static_cast<double>(s.end - s.timeline.earliest()) / 60e9;
+  state.counters["ring_MiB"] = static_cast<double>(s.timeline.memory()) / (1 << 20);
+}
+BENCHMARK(BM_RewindStep)->Arg(60)->Arg(3600)->Unit(benchmark::kMicrosecond);
+
+void BM_SaveState(benchmark::State& state) {
+  PlayedSession s(static_cast<double>(state.range(0)));
+  const qolt::SavedMoment m = s.timeline.moment_at(s.end);
+  const std::string path = (std::filesystem::temp_directory_path() / ("qolt-bench-" + std::to_string(::getpid()) + ".qsave")).string();
+  std::string error;
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    const std::string file = qolt::encode_state(m);
+    bytes = file.size();
+    if (!qolt::write_file_replacing(path, file, &error)) {
+      state.SkipWithError(error.c_str());
+      break;
+    }
+  }
+  std::remove(path.c_str());
+  state.counters["file_bytes"] = static_cast<double>(bytes);
+}
+BENCHMARK(BM_SaveState)->Arg(60)->Arg(3600)->Unit(benchmark::kMicrosecond);
+
+void BM_LoadState(benchmark::State& state) {
+  PlayedSession s(static_cast<double>(state.range(0)));
+  const std::string path = (std::filesystem::temp_directory_path() / ("qolt-bench-" + std::to_string(::getpid()) + ".qsave")).string();
+  std::string error;
+  if (!qolt::write_state_file(path, s.timeline.moment_at(s.end), &error)) {
+    state.SkipWithError(error.c_str());
+    return;
+  }
+  for (auto _ : state) {
+    qolt::SavedMoment m;
+    if (!qolt::read_state_file(path, m, &error)) {
+      state.SkipWithError(error.c_str());
+      break;
+    }
+    s.step_to(m);
+  }
+  std::remove(path.c_str());
+}
+BENCHMARK(BM_LoadState)->Arg(60)->Arg(3600)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
