@@ -126,7 +126,7 @@ void add_options(CLI::App& app, Options& o) {
                             if (!qolt::parse_speed(v, factor))
                               bad_value("--speed needs a factor from " + qolt::speed_range_text() + ", not " + qolt::quoted_word(v));
                             o.speed = factor;
-                          }, "run the emulated PC FACTOR times as fast (default 1)")->type_name("FACTOR")->group(both);
+                          }, "run the emulated PC FACTOR times as fast, 0.01..1000 (default 1)")->type_name("FACTOR")->group(both);
   CLI::Option* headless = app.add_flag("--headless", o.headless, "run a script in virtual time, without a window");
   CLI::Option* script = app.add_option("--script", o.script, "the script's timed events (key, joystick, button, screenshot,\n"
                                                               "state, end; machine, a recording's first line)")
