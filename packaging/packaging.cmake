@@ -97,7 +97,7 @@ install(FILES ${QOLT_GEN_DIR}/man/qolt.6.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/
 install(FILES README.md QUIRKS.md ${QOLT_SCREENSHOT} ${QOLT_PACKAGING_DIR}/copyright ${QOLT_GEN_DIR}/doc/changelog.gz
   DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
-# The Debian package: its dependencies worked out from the libraries the programs link.
+# The Debian package (preset "package": the program in /usr/games, as Debian keeps games): its dependencies worked out from the libraries the programs link.
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME qolt)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
