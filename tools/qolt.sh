@@ -57,6 +57,8 @@ case "$what" in
     bash tools/package_check.sh
     # The browser version, end to end in headless Chromium, against this build's headless runner.
     QOLT_NATIVE="$PWD/build/default/qolt" bash tools/web.sh test
+    # The page as a folder to host: served by a plain static server, played, played again offline.
+    QOLT_NATIVE="$PWD/build/default/qolt" bash tools/web.sh test-dist
     ;;
   *) echo "usage: bash tools/qolt.sh play|test" >&2; exit 2 ;;
 esac
