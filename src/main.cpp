@@ -33,6 +33,10 @@
 #include "host/window_program.hpp"
 #endif
 
+#ifndef QOLT_VERSION
+#error "the build passes the program's version as QOLT_VERSION"
+#endif
+
 namespace {
 
 constexpr const char* usage_text =
@@ -41,7 +45,7 @@ constexpr const char* usage_text =
     "       qolt --headless --script FILE [--trace FILE] [--audio FILE] [--start-time HH:MM:SS[.f]]\n"
     "            [--speed FACTOR]\n"
     "       qolt --dump-sprites DIR\n"
-    "       qolt --help\n";
+    "       qolt --help | --version\n";
 
 constexpr const char* controls_text =
     "Controls (keyboard):\n"
@@ -147,6 +151,7 @@ void add_options(CLI::App& app, Options& o) {
   CLI::Option* dump = app.add_option("--dump-sprites", o.dump_dir, "write the game's 24 pictures as indexed PNG files and exit")
                           ->type_name("DIR")->check(named)->group(other);
   app.set_help_flag("-h,--help", "print this help and exit")->group(other);
+  app.set_version_flag("--version", std::string("qolt ") + QOLT_VERSION, "print the name and version and exit")->group(other);
 
   for (CLI::Option* opt : window_only) opt->group(window)->excludes(headless)->excludes(dump);
   for (CLI::Option* opt : headless_only) opt->group(runner)->excludes(dump);
@@ -173,6 +178,9 @@ int parse_options(int argc, char** argv, Options& o) {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp&) {
     std::cout << app.help();
+    return 0;
+  } catch (const CLI::CallForVersion&) {
+    std::cout << app.version() << "\n";
     return 0;
   } catch (const CLI::ParseError& e) {
     return usage_error(e.what());
