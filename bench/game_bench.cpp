@@ -104,8 +104,9 @@ void BM_CopyPixelsOfOneUpdate(benchmark::State& state) {
   state.counters["bytes"] = static_cast<double>(bytes);
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(bytes));
 }
-// 7,000: the pixel writes of a world update with its overdraw counted, roughly, as its machine
-// time suggests (12.8 ms at 2 us a pixel, less the drawing commands and calls).
+// 7,000: a round figure a little above the pixel writes of a world update with its overdraw
+// counted, about 6,050 (of its 7.76 ms of machine time 7.01 ms go to pixels at 1.16 us each;
+// tools/speed/pixel_writes.sh measures it).
 BENCHMARK(BM_CopyPixelsOfOneUpdate)->Arg(0)->Arg(7000);
 
 void BM_JumpFromTheFloor(benchmark::State& state) {

@@ -34,6 +34,10 @@
 #include "host/window_program.hpp"
 #endif
 
+#ifndef QOLT_VERSION
+#error "the build passes the program's version as QOLT_VERSION"
+#endif
+
 namespace {
 
 constexpr const char* usage_text =
@@ -42,7 +46,7 @@ constexpr const char* usage_text =
     "       qolt --headless --script FILE [--trace FILE] [--audio FILE] [--start-time HH:MM:SS[.f]]\n"
     "            [--speed FACTOR]\n"
     "       qolt --dump-sprites DIR\n"
-    "       qolt --help\n";
+    "       qolt --help | --version\n";
 
 constexpr const char* controls_text =
     "Controls (keyboard):\n"
@@ -127,7 +131,7 @@ void add_options(CLI::App& app, Options& o) {
                             if (!qolt::parse_speed(v, factor))
                               bad_value("--speed needs a factor from " + qolt::speed_range_text() + ", not " + qolt::quoted_word(v));
                             o.speed = factor;
-                          }, "run the emulated PC FACTOR times as fast (default 1)")->type_name("FACTOR")->group(both);
+                          }, "run the emulated PC FACTOR times as fast, 0.01..1000 (default 1)")->type_name("FACTOR")->group(both);
   CLI::Option* headless = app.add_flag("--headless", o.headless, "run a script in virtual time, without a window");
   CLI::Option* script = app.add_option("--script", o.script, "the script's timed events (key, joystick, button, screenshot,\n"
                                                               "state, save, end; machine and from, a recording's first lines)")
@@ -151,6 +155,7 @@ void add_options(CLI::App& app, Options& o) {
   CLI::Option* dump = app.add_option("--dump-sprites", o.dump_dir, "write the game's 24 pictures as indexed PNG files and exit")
                           ->type_name("DIR")->check(named)->group(other);
   app.set_help_flag("-h,--help", "print this help and exit")->group(other);
+  app.set_version_flag("--version", std::string("qolt ") + QOLT_VERSION, "print the name and version and exit")->group(other);
 
   for (CLI::Option* opt : window_only) opt->group(window)->excludes(headless)->excludes(dump);
   for (CLI::Option* opt : headless_only) opt->group(runner)->excludes(dump);
@@ -177,6 +182,9 @@ int parse_options(int argc, char** argv, Options& o) {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp&) {
     std::cout << app.help();
+    return 0;
+  } catch (const CLI::CallForVersion&) {
+    std::cout << app.version() << "\n";
     return 0;
   } catch (const CLI::ParseError& e) {
     return usage_error(e.what());

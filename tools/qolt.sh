@@ -10,7 +10,11 @@ what="${1:-play}"
 shift || true
 
 packages=(g++ cmake ninja-build pkg-config libsdl2-dev libpng-dev libgtest-dev libbenchmark-dev libcli11-dev)
-if [ "$what" = test ]; then packages+=(xvfb xauth clang-14 libclang-rt-14-dev); fi
+if [ "$what" = test ]; then
+  packages+=(xvfb xauth clang-14 libclang-rt-14-dev)
+  # The install check: the Debian package's tools and the checkers of what it installs.
+  packages+=(dpkg-dev lintian desktop-file-utils appstream groff man-db mandoc python3)
+fi
 
 missing=()
 if command -v dpkg-query >/dev/null 2>&1; then
@@ -48,8 +52,13 @@ case "$what" in
     cmake --preset fuzz >/dev/null
     cmake --build --preset fuzz
     bash fuzz/run_fuzzers.sh 60 build/fuzz
+    # The program as it is installed: cmake --install, the Debian package with lintian, and the
+    # package installed with apt-get, run and removed again.
+    bash tools/package_check.sh
     # The browser version, end to end in headless Chromium, against this build's headless runner.
     QOLT_NATIVE="$PWD/build/default/qolt" bash tools/web.sh test
+    # The page as a folder to host: served by a plain static server, played, played again offline.
+    QOLT_NATIVE="$PWD/build/default/qolt" bash tools/web.sh test-dist
     ;;
   *) echo "usage: bash tools/qolt.sh play|test" >&2; exit 2 ;;
 esac

@@ -6,6 +6,11 @@
 #                               on http://127.0.0.1:8080/
 #                               (QOLT_WEB_PORT=N for another port)
 #   bash tools/web.sh test      build, then run tests/web/e2e.mjs; closes with "N passed, N failed"
+#   bash tools/web.sh dist DIR  build, then write the page as a folder to host anywhere: the page, its
+#                               script and wasm, icons, a web app manifest and a service worker for
+#                               playing offline, named for their content (tools/web_dist.py)
+#   bash tools/web.sh test-dist build, write the folder to a scratch place, serve it with a plain
+#                               static server and play it, then again offline (tests/web/dist.mjs)
 #   bash tools/web.sh measure   build, then print the page's sizes, start-up time, frame rate and CPU use,
 #                               and its CPU against a bare page that shows the same rows (tests/web/measure.mjs)
 set -euo pipefail
@@ -13,14 +18,18 @@ cd "$(dirname "$0")/.."
 
 what="${1:-serve}"
 case "$what" in
-  serve | test | measure) ;;
-  *) echo "usage: bash tools/web.sh serve|test|measure" >&2; exit 2 ;;
+  serve | test | test-dist | measure) ;;
+  dist)
+    if [ "$#" -ne 2 ] || [ -z "$2" ]; then echo "usage: bash tools/web.sh dist DIR" >&2; exit 2; fi
+    dist_dir="$2"
+    ;;
+  *) echo "usage: bash tools/web.sh serve|test|test-dist|measure, or bash tools/web.sh dist DIR" >&2; exit 2 ;;
 esac
 
 # A failure before the tests ran still ends with the closing line the test runner would print.
 closing_line_on_failure() {
   local status=$?
-  if [ "$status" -ne 0 ] && [ "$what" = test ] && [ -z "${tests_ran:-}" ]; then
+  if [ "$status" -ne 0 ] && { [ "$what" = test ] || [ "$what" = test-dist ]; } && [ -z "${tests_ran:-}" ]; then
     echo "web: the set-up or the build failed (status $status)" >&2
     echo "0 passed, 1 failed"
   fi
@@ -42,9 +51,12 @@ if [ "$what" != serve ]; then
   need_command g++ g++
   need_command pkg-config pkg-config
   need_package libpng-dev
-  need_command chromium chromium
-  need_command node nodejs
-  need_command npm npm
+  need_package libcli11-dev
+  if [ "$what" != dist ]; then
+    need_command chromium chromium
+    need_command node nodejs
+    need_command npm npm
+  fi
 fi
 
 if [ "${#packages[@]}" -gt 0 ]; then
@@ -74,12 +86,33 @@ case "$what" in
     ;;
 esac
 
-# The headless runner for the reference pictures, in a folder of its own (no window, no tests).
-if [ -z "${QOLT_NATIVE:-}" ]; then
-  cmake -S . -B build/web-native -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DQOLT_WITH_SDL=OFF -DQOLT_TESTS=OFF -DQOLT_BENCH=OFF >/dev/null
-  cmake --build build/web-native --target qolt
-  export QOLT_NATIVE="$PWD/build/web-native/qolt"
+# The native programs the page needs besides: the headless runner for the reference pictures and
+# the icon writer, in a folder of their own (no window, no tests).
+native_targets=(qolt_icons)
+[ -z "${QOLT_NATIVE:-}" ] && native_targets+=(qolt)
+cmake -S . -B build/web-native -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DQOLT_WITH_SDL=OFF -DQOLT_TESTS=OFF -DQOLT_BENCH=OFF >/dev/null
+cmake --build build/web-native --target "${native_targets[@]}"
+export QOLT_NATIVE="${QOLT_NATIVE:-$PWD/build/web-native/qolt}"
+
+# The folder to host: the page's files, named for their content, with its icons drawn from the figure.
+write_dist() {
+  local icons
+  icons="$(mktemp -d "${TMPDIR:-/tmp}/qolt-web-icons-XXXXXX")"
+  if ./build/web-native/qolt_icons 192 "$icons/icon-192.png" 512 "$icons/icon-512.png" &&
+     python3 tools/web_dist.py build/web/page "$icons" "$1"; then
+    rm -rf "$icons"
+  else
+    local status=$?
+    rm -rf "$icons"
+    return "$status"
+  fi
+}
+if [ "$what" = dist ]; then
+  write_dist "$dist_dir"
+  echo "web: the page is in $dist_dir, to serve as it is from any folder of a web server:"
+  (cd "$dist_dir" && ls -l)
+  exit 0
 fi
 
 # playwright-core only drives the Chromium installed above; it downloads no browser of its own.
@@ -88,8 +121,21 @@ if [ ! -d tests/web/node_modules/playwright-core ] ||
   (cd tests/web && PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error)
 fi
 
+if [ "$what" = test-dist ]; then
+  dist_dir="$(mktemp -d "${TMPDIR:-/tmp}/qolt-web-dist-XXXXXX")"
+  trap 'status=$?; rm -rf "$dist_dir"; exit $status' EXIT
+  trap 'exit 130' INT
+  trap 'exit 143' TERM
+  if ! write_dist "$dist_dir/page"; then
+    echo "web: writing the page's folder failed" >&2
+    echo "0 passed, 1 failed"
+    exit 1
+  fi
+fi
+
 tests_ran=1
 case "$what" in
   test) node tests/web/e2e.mjs ;;
+  test-dist) node tests/web/dist.mjs "$dist_dir/page" ;;
   measure) node tests/web/measure.mjs ;;
 esac

@@ -15,11 +15,23 @@ RgbaImage figure_icon(int size) {
   screen.set_mode(ScreenMode::graphics256);
   SpriteCatalogue catalogue;
   build_catalogue(screen, catalogue);
-  const SpriteImage& figure = catalogue[SpriteId::p1_right];
-  const int w = figure.width();
-  const int h = figure.height();
+  const SpriteImage& figure = catalogue[size <= small_icon_limit ? SpriteId::life_icon : SpriteId::p1_right];
+  // Only the inked part of the picture's box is blown up: its black border would be wasted room.
+  int left = figure.width(), top = figure.height(), right = -1, bottom = -1;
+  for (int y = 0; y < figure.height(); ++y) {
+    for (int x = 0; x < figure.width(); ++x) {
+      if (figure.pixel(x, y) == 0) continue;
+      left = std::min(left, x);
+      right = std::max(right, x);
+      top = std::min(top, y);
+      bottom = std::max(bottom, y);
+    }
+  }
+  if (right < 0) left = top = right = bottom = 0;
+  const int w = right - left + 1;
+  const int h = bottom - top + 1;
   size = std::max({size, w, h});
-  const int scale = std::max(1, size / std::max(w, h));
+  const int scale = std::max(1, std::min(size / w, size / h));
   RgbaImage icon;
   icon.width = icon.height = size;
   icon.rgba.assign(static_cast<std::size_t>(size) * static_cast<std::size_t>(size) * 4, 0);
@@ -28,7 +40,7 @@ RgbaImage figure_icon(int size) {
   const Palette& palette = default_palette();
   for (int y = 0; y < h * scale; ++y) {
     for (int x = 0; x < w * scale; ++x) {
-      const std::uint8_t c = figure.pixel(x / scale, y / scale);
+      const std::uint8_t c = figure.pixel(left + x / scale, top + y / scale);
       if (c == 0) continue;  // the figure's background: transparent
       const std::size_t at = (static_cast<std::size_t>(y0 + y) * static_cast<std::size_t>(size) +
                               static_cast<std::size_t>(x0 + x)) * 4;

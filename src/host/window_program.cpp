@@ -1,22 +1,44 @@
 #include "host/window_program.hpp"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 #include <iostream>
-#include <vector>
 
 namespace qolt {
 
+std::vector<std::string> window_program_candidates(const std::string& self, const std::string& name,
+                                                   const std::string& relative_from_bin) {
+  const std::size_t slash = self.rfind('/');
+  if (slash == std::string::npos || name.empty()) return {};
+  const std::string folder = self.substr(0, slash + 1);
+  std::vector<std::string> found = {folder + name};
+  if (!relative_from_bin.empty() && relative_from_bin != ".") {
+    std::string other = folder + relative_from_bin;
+    if (other.back() != '/') other += '/';
+    found.push_back(other + name);
+  }
+  return found;
+}
+
 std::string window_program_path() {
 #ifdef QOLT_WINDOW_PROGRAM
+#ifndef QOLT_WINDOW_FROM_BIN
+#define QOLT_WINDOW_FROM_BIN ""
+#endif
   std::vector<char> self(4096);
   const ssize_t n = ::readlink("/proc/self/exe", self.data(), self.size() - 1);
   if (n <= 0) return QOLT_WINDOW_PROGRAM;  // looked up on the PATH
-  const std::string path(self.data(), static_cast<std::size_t>(n));
-  const std::size_t slash = path.rfind('/');
-  return path.substr(0, slash + 1) + QOLT_WINDOW_PROGRAM;
+  const std::vector<std::string> candidates = window_program_candidates(
+      std::string(self.data(), static_cast<std::size_t>(n)), QOLT_WINDOW_PROGRAM, QOLT_WINDOW_FROM_BIN);
+  if (candidates.empty()) return QOLT_WINDOW_PROGRAM;
+  for (const std::string& c : candidates) {
+    struct stat st {};
+    if (::stat(c.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(c.c_str(), X_OK) == 0) return c;
+  }
+  return candidates.front();
 #else
   return {};
 #endif

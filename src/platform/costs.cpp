@@ -6,7 +6,7 @@ namespace qolt {
 
 namespace {
 // The reference machine (speed 1): a PC of the game's day with a plain VGA card, running the
-// compiled program. Pixel writes dominate the world update (about 6,700 per call in play) and
+// compiled program. Pixel writes dominate the world update (about 6,050 per call in play) and
 // joystick measurements the player frame (five per frame, the port polled until every axis has
 // timed out). Together they set the pace of play, the walking speed, and how often a held jump
 // button is latched between the frame's reads of it. The figures were fitted with

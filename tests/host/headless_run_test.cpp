@@ -85,6 +85,63 @@ TEST(HeadlessRun, ARunEndsAfterItsLastEventAndTellsTheVirtualTime) {
   EXPECT_NE(run.file("s.json").find("\"t\":2.5"), std::string::npos);
 }
 
+// A trace line is written as a world update starts, at the end of the reading before it. An
+// input stamped at exactly the line's t has been seen by that reading and shows in the line;
+// one stamped a nanosecond later shows only after it. Scripts that answer a trace rely on both.
+TEST(HeadlessRun, AnInputAtATraceLinesTimeShowsInThatLineAndOneANanosecondLaterAfterIt) {
+  const std::string jump_right =
+      "0 joystick 75 75\n"
+      "4.5 key space\n"
+      "11 joystick 200 75\n"
+      "11.5 button b down\n"
+      "12 button b up\n";
+  const HeadlessRun plain = run_headless(jump_right + "13 end\n", "--trace trace.jsonl", "stamp-plain");
+  ASSERT_EQ(plain.status, 0) << plain.err;
+  const auto lines = plain.lines("trace.jsonl");
+  // The landing: the first line back on the floor after the figure was in the air.
+  std::size_t landing = 0;
+  bool in_air = false;
+  for (std::size_t i = 0; i < lines.size() && landing == 0; ++i) {
+    const bool on_floor = testing::json_number(lines[i], "player_y") == 153;
+    if (!on_floor) in_air = true;
+    if (on_floor && in_air) landing = i;
+  }
+  ASSERT_GT(landing, 0u) << "the jump lands within the run";
+  ASSERT_EQ(testing::json_number(lines[landing], "stick_x"), 200);
+  // The line's t as written: whole seconds and nine decimals, from which t + 1 ns is exact.
+  const std::string key = "\"t\":";
+  const auto at = lines[landing].find(key) + key.size();
+  const std::string t = lines[landing].substr(at, lines[landing].find_first_of(",}", at) - at);
+  ASSERT_EQ(t.size() - t.find('.'), 10u) << t;
+  std::string just_after = t;
+  for (std::size_t i = just_after.size() - 1; just_after[i] != '.'; --i) {
+    if (just_after[i] != '9') {
+      ++just_after[i];
+      break;
+    }
+    just_after[i] = '0';
+  }
+  ASSERT_NE(just_after.substr(just_after.find('.')), ".000000000") << "no carry into the seconds";
+  const double landing_x = testing::json_number(lines[landing], "player_x");
+
+  struct Case {
+    std::string stamp;
+    double stick_x_in_line, x_in_line;
+  };
+  for (const Case& c : {Case{t, 75, landing_x - 2}, Case{just_after, 200, landing_x}}) {
+    SCOPED_TRACE("stick let go at " + c.stamp);
+    const HeadlessRun run =
+        run_headless(jump_right + c.stamp + " joystick 75 75\n13 end\n", "--trace trace.jsonl", "stamp");
+    ASSERT_EQ(run.status, 0) << run.err;
+    const auto got = run.lines("trace.jsonl");
+    ASSERT_GT(got.size(), landing + 1);
+    for (std::size_t i = 0; i < landing; ++i) ASSERT_EQ(got[i], lines[i]) << "line " << i + 1;
+    EXPECT_EQ(testing::json_number(got[landing], "stick_x"), c.stick_x_in_line);
+    EXPECT_EQ(testing::json_number(got[landing], "player_x"), c.x_in_line);
+    EXPECT_EQ(testing::json_number(got[landing + 1], "stick_x"), 75) << "seen by the next line in any case";
+  }
+}
+
 TEST(HeadlessRun, BadScriptsAndOptionsStopBeforeTheRunWithStatus2) {
   struct Case {
     const char* script;
