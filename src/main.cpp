@@ -44,7 +44,7 @@ constexpr const char* usage_text =
     "usage: qolt [--scale N] [--no-aspect] [--fullscreen] [--speed FACTOR] [--mute] [--volume N]\n"
     "            [--no-joystick] [--record FILE] [--capture-dir DIR] [--config FILE]\n"
     "       qolt --headless --script FILE [--trace FILE] [--audio FILE] [--start-time HH:MM:SS[.f]]\n"
-    "            [--speed FACTOR]\n"
+    "            [--speed FACTOR] [--load FILE]\n"
     "       qolt --dump-sprites DIR\n"
     "       qolt --help | --version\n";
 
@@ -56,9 +56,11 @@ constexpr const char* controls_text =
     "            4 / 6 steer in the air, Q quits to the menu\n"
     "  anywhere: P or Pause pauses (any key goes on), F12 saves a picture, F6 sound off and on,\n"
     "            F7 / F8 quieter / louder, F11 or Alt+Enter full screen; closing the window quits\n"
+    "  rewind:   hold Backspace to run the game backwards, let go to play on from there;\n"
+    "            F5 saves the moment, F9 goes back to it ($XDG_DATA_HOME/qolt/quick.qsave)\n"
     "  A tap of a button always counts: the joystick's button stays down long enough for the game.\n"
     "Gamepad: left stick is the stick, the D-pad walks and steps the menu, A / Cross or the right\n"
-    "         shoulder jumps (button B), X / Square runs (button A).\n"
+    "         shoulder jumps (button B), X / Square runs (button A), the left shoulder rewinds.\n"
     "\n"
     "Settings ($XDG_CONFIG_HOME/qolt/qolt.conf, or --config FILE; options win over it), name = value:\n";
 
