@@ -283,6 +283,45 @@ TEST(RecordingFile, IsWrittenAsItGoesAndEndsExactlyOnce) {
   }
 }
 
+// A rewind takes the lines after its moment back out of the file; a load starts the file over
+// from the state, kept beside it; the browser's recording in memory does the same.
+TEST(RecordingFile, ARewindTakesLinesBackAndALoadStartsOverFromTheState) {
+  const testing::TempDir folder("record-rewind");
+  const std::string path = (folder / "r.txt").string();
+  auto event_at = [](Nanos at, InputEvent e) {
+    e.at = at;
+    return e;
+  };
+  FileRecorder rec;
+  TextRecorder text;
+  std::string error;
+  ASSERT_TRUE(rec.open(path, &error)) << error;
+  ASSERT_TRUE(rec.begin(0, 1.0, &error)) << error;
+  text.start(0, 1.0);
+  for (InputRecorder* r : {static_cast<InputRecorder*>(&rec), static_cast<InputRecorder*>(&text)}) {
+    r->record(event_at(1 * second, InputEvent::key_press("a")));
+    r->record(event_at(2 * second, InputEvent::key_press("b")));
+    r->record(event_at(3 * second, InputEvent::key_press("c")));
+    r->take_back_after(2 * second);  // the moment of "b" stays: it came before the rewind's moment
+    r->record(event_at(2 * second + 5, InputEvent::key_press("d")));
+  }
+  const std::string after_rewind =
+      "0.000000000 machine 00:00:00.000000000 1\n1.000000000 key a\n2.000000000 key b\n2.000000005 key d\n";
+  EXPECT_EQ(read_file(path), after_rewind);
+  EXPECT_EQ(text.text(), after_rewind);
+
+  for (InputRecorder* r : {static_cast<InputRecorder*>(&rec), static_cast<InputRecorder*>(&text)}) {
+    r->start_from_state("STATE BYTES", 3600 * second, 2.0);
+    r->record(event_at(7 * second, InputEvent::key_press("e")));
+  }
+  EXPECT_EQ(read_file(path), "0.000000000 machine 01:00:00.000000000 2\n0.000000000 from r.txt-from.qsave\n7.000000000 key e\n");
+  EXPECT_EQ(read_file(path + "-from.qsave"), "STATE BYTES");
+  EXPECT_EQ(text.text(), std::string("0.000000000 machine 01:00:00.000000000 2\n0.000000000 from ") + TextRecorder::state_name +
+                             "\n7.000000000 key e\n");
+  EXPECT_EQ(text.state(), "STATE BYTES");
+  EXPECT_TRUE(rec.finish(8 * second, &error)) << error;
+}
+
 // What a recording does to the file it is given: nothing, until its session begins.
 TEST(RecordingFile, ChangesNothingOfAFileThatIsThereUntilTheSessionBegins) {
   const testing::TempDir folder("record-keep");

@@ -29,6 +29,8 @@ class WindowHost final : public Host {
   void sound(const SoundEntry& entry) override { host_.sound(entry); }
   void error_stop(Pc& pc, const std::string& message) override { host_.error_stop(pc, message); }
 
+  void watch(Game& game) { host_.watch(game); }
+  bool rewinding() const { return host_.rewinding(); }
   SdlServices& services() { return *services_; }
   Window& window() { return services_->window(); }
   SdlAudio* audio() { return services_->audio(); }
