@@ -514,6 +514,48 @@ try {
     await ctx.close();
   });
 
+  await test('Backspace runs the game backwards; F5 saves in the browser\'s storage and F9 goes back, also after a reload', async () => {
+    const ctx = await browser.newContext({ viewport: { width: 1280, height: 800 } });
+    const p = await ctx.newPage();
+    await p.goto(url);
+    const host = () => p.evaluate(() => Module.qoltHost());
+    await untilScreen(p, ref.menu, { skip: [cursorColumn] }, 'the menu');
+    await until(p, async () => (await stateOf(p)).t > 5, { timeout: 5000, what: 'five seconds of machine time' });
+    // Held for half a second: machine time goes back by more than it went on.
+    const before = (await stateOf(p)).t;
+    await p.keyboard.down('Backspace');
+    await until(p, async () => (await host()).note === 'REWIND', { timeout: 2000, what: 'REWIND' });
+    await p.waitForTimeout(500);
+    const during = (await stateOf(p)).t;
+    await p.keyboard.up('Backspace');
+    check(during < before - 0.5, `machine time went from ${before} to ${during} while rewinding`);
+    await until(p, async () => (await stateOf(p)).t > during + 0.3, { timeout: 3000, what: 'play to go on after the rewind' });
+
+    await p.keyboard.press('F5');
+    await until(p, async () => (await host()).note === 'SAVED', { timeout: 2000, what: 'SAVED' });
+    const saved = (await stateOf(p)).t;
+    check(await p.evaluate(() => localStorage.getItem('qolt-state-quick') !== null), 'nothing in the storage');
+    await p.keyboard.press('2');  // the menu's cursor moves on after the save
+    await until(p, async () => (await stateOf(p)).menu_choice === 1, { timeout: 2000, what: 'the cursor on game B' });
+    await p.keyboard.press('F9');
+    await until(p, async () => (await host()).note === 'LOADED', { timeout: 2000, what: 'LOADED' });
+    const loaded = await stateOf(p);
+    check(loaded.menu_choice === 0 && loaded.t < saved + 0.5, `after F9: cursor ${loaded.menu_choice}, t ${loaded.t} (saved ${saved})`);
+
+    // A reload keeps the slot; a damaged slot is refused and the game goes on.
+    await p.reload();
+    await untilScreen(p, ref.menu, { skip: [cursorColumn] }, 'the menu after a reload');
+    await p.keyboard.press('F9');
+    await until(p, async () => (await host()).note === 'LOADED', { timeout: 2000, what: 'LOADED after a reload' });
+    await p.evaluate(() => localStorage.setItem('qolt-state-quick', btoa('QOLTSAVE broken')));
+    const t0 = (await stateOf(p)).t;
+    await p.keyboard.press('F9');
+    await until(p, async () => (await host()).note === 'SAVE STATE CUT SHORT', { timeout: 2000, what: 'the refusal' });
+    await p.waitForTimeout(200);
+    check((await stateOf(p)).t > t0, 'the game did not go on after a refused state');
+    await ctx.close();
+  });
+
   await test('?mute: keys work and no sound is made', async () => {
     const ctx = await browser.newContext({ viewport: { width: 1280, height: 800 } });
     const p = await ctx.newPage();
