@@ -4,8 +4,9 @@
 // The input is a state file's body: it gets a proper header (the version, its length and its
 // checksum) so that the fuzzer reaches the checks of the body itself. Checked beside what the
 // sanitizers catch: a body is either refused with a one-line reason, or accepted and written
-// back to the very same bytes; an accepted state then runs for a twentieth of a second of
-// machine time without a fault.
+// back to the very same bytes; an accepted state then runs on for a twentieth of a second of
+// the reference PC's work without a fault.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -37,10 +38,16 @@ void put(std::string& out, std::uint64_t v, int bytes) {
   for (int i = 0; i < bytes; ++i) out.push_back(static_cast<char>(v >> (8 * i)));
 }
 
-// Ends the run a little after the moment it starts from, handing over the state's own input.
+// Ends the run a little after the moment it starts from (a twentieth of a second of the
+// reference PC's work, whatever speed the state's machine runs at), handing over the state's
+// own input.
 class ShortHost final : public qolt::Host {
  public:
-  explicit ShortHost(const qolt::SavedMoment& m) { replay_.start(m); end_ = m.moment + qolt::MachineTime::second / 20; }
+  explicit ShortHost(const qolt::SavedMoment& m) {
+    replay_.start(m);
+    const double work = static_cast<double>(qolt::MachineTime::second / 20) / m.keyframe->pc.config.speed;
+    end_ = m.moment + std::max<qolt::Nanos>(1, static_cast<qolt::Nanos>(work));
+  }
   qolt::Nanos sync(qolt::Pc& pc, qolt::Nanos now) override {
     if (now >= end_) throw qolt::ProgramEnd{0};
     const qolt::Nanos next = replay_.active() ? replay_.sync(pc, now) : end_;

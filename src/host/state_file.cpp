@@ -301,8 +301,19 @@ std::string encode_state(const SavedMoment& m) {
   w.f64(k.pc.config.speed);
   w.i64(k.pc.now);
   put_screen(w, k.pc.screen);
-  // The pictures are the ones start-up builds, or none yet: a flag says which.
-  w.boolean(same_pictures(k.pc.sprites, built_catalogue()));
+  // The pictures are the ones start-up builds, or none yet (a flag says which), or else, should
+  // a state ever hold others, their blocks as they are.
+  if (same_pictures(k.pc.sprites, built_catalogue())) {
+    w.u8(1);
+  } else if (same_pictures(k.pc.sprites, SpriteCatalogue{})) {
+    w.u8(0);
+  } else {
+    w.u8(2);
+    for (int i = 0; i < sprite_count; ++i) {
+      const std::vector<std::uint8_t>& block = k.pc.sprites[static_cast<SpriteId>(i)].block();
+      w.bytes(block.data(), block.size());
+    }
+  }
   put_music(w, k.pc.music);
   w.u32(static_cast<std::uint32_t>(k.pc.keys.size()));
   for (const std::string& key : k.pc.keys) w.str(key);
@@ -360,9 +371,25 @@ bool decode_state(std::string_view bytes, SavedMoment& out, std::string* error) 
   k->pc.config.start_time_of_day = r.within<Nanos>(r.i64(), 0, MachineTime::day - 1, "the start time of day");
   k->pc.config.speed = r.within(r.f64(), PcConfig::min_speed, PcConfig::max_speed, "the speed");
   k->pc.now = r.within<Nanos>(r.i64(), 0, m.moment, "the keyframe's time");
+  // Loading runs the game from the keyframe to the moment: a state the game makes has them
+  // seconds apart, and a file that puts them further apart than ten minutes of the reference
+  // PC's work would only hold the game up.
+  if (r.ok() && static_cast<double>(m.moment - k->pc.now) * k->pc.config.speed > 600.0 * MachineTime::second)
+    r.fail("its moment lies too far after its keyframe");
   get_screen(r, k->pc.screen);
-  const bool built = r.boolean();
-  if (built) k->pc.sprites = built_catalogue();
+  const std::uint8_t pictures = r.within<std::uint8_t>(r.u8(), 0, 2, "the pictures' flag");
+  if (pictures == 1) k->pc.sprites = built_catalogue();
+  if (pictures == 2) {
+    // Blocks of the catalogue's own sizes; a header that claims more than its block holds is
+    // refused, since placing it would read past the block.
+    for (int i = 0; i < sprite_count && r.ok(); ++i) {
+      SpriteImage& image = k->pc.sprites[static_cast<SpriteId>(i)];
+      std::vector<std::uint8_t>& block = image.block();
+      r.bytes(block.data(), block.size());
+      if (r.ok() && 4 + static_cast<std::size_t>(image.width()) * static_cast<std::size_t>(image.height()) > block.size())
+        r.fail("a picture larger than its block");
+    }
+  }
   get_music(r, k->pc.music);
   const std::uint32_t keys = r.count(KeyBuffer::capacity, "waiting keys");
   for (std::uint32_t i = 0; i < keys && r.ok(); ++i) {

@@ -138,6 +138,8 @@ TEST(SaveState, DamagedCutForeignAndNewerFilesAreRefusedByName) {
       {"version 0", [](std::string b) { b[8] = 0; return b; }, "not a save state this QOLT knows"},
       {"a text row off the screen",
        [](std::string b) { b[row_at] = 99; return with_checksum(b); }, "not valid: the text row out of range"},
+      {"a moment days after its keyframe",
+       [](std::string b) { b[32 + 6] = 0x10; return with_checksum(b); }, "not valid: its moment lies too far after its keyframe"},
       {"a speed out of range",
        [](std::string b) { for (int i = 0; i < 8; ++i) b[32 + 8 + 2 + 8 + i] = '\x7f'; return with_checksum(b); },
        "not valid: the speed out of range"},
