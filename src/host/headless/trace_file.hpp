@@ -1,8 +1,6 @@
 #pragma once
 // The trace file of a headless run: the run appends its lines to a block of text, and each
 // full block is written with one call.
-#include <sys/types.h>
-
 #include <cstddef>
 #include <string>
 
@@ -18,8 +16,8 @@ class TraceFile {
   TraceFile& operator=(const TraceFile&) = delete;
   ~TraceFile();
 
-  // Opens (or creates) the file; false with a message naming the file. What a regular file
-  // held before goes once the first block is written over its start (see open).
+  // Opens (or creates) the file and cuts away what it held; false with a message naming the
+  // file.
   bool open(const std::string& path, std::string* error);
 
   // The block the lines are appended to.
@@ -36,8 +34,7 @@ class TraceFile {
 
   std::string path_;
   int fd_ = -1;
-  bool cut_ = false;   // a regular file that held something: its old bytes are still to go
-  off_t written_ = 0;  // bytes written so far
+  bool stale_byte_ = false;  // the file's old first byte is still there: no line came yet
   int write_errno_ = 0;
   std::string block_;
 };
