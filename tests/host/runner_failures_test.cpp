@@ -65,7 +65,7 @@ TEST_F(RunnerFailures, EachIsRefusedWithStatus2AndAMessageAndTheScriptIsKept) {
       // Outputs that cannot be written, told after their last write and close.
       {"--headless --script s.txt", "1 state /dev/full\n", "qolt: cannot write /dev/full: No space left on device\n"},
       {"--headless --script s.txt", "1 screenshot /dev/full\n", "qolt: cannot write /dev/full: No space left on device\n"},
-      {"--headless --script script.txt --trace /dev/full", nullptr, "qolt: cannot write /dev/full"},
+      {"--headless --script script.txt --trace /dev/full", nullptr, "qolt: cannot write /dev/full: No space left on device\n"},
       {"--headless --script script.txt --audio /dev/full", nullptr, "qolt: cannot write /dev/full: No space left on device\n"},
       {"--headless --script s.txt", "1 state a-folder\n", "qolt: cannot create a-folder: Is a directory\n"},
       // Scripts that are no regular file, or too large, refused before a byte is read.
@@ -124,6 +124,17 @@ TEST_F(RunnerFailures, EachIsRefusedWithStatus2AndAMessageAndTheScriptIsKept) {
     }
   }
   EXPECT_FALSE(fs::exists(folder_ / "d")) << "the sprites were dumped all the same";
+}
+
+// A trace that cannot be written stops the run where it fails, not at the end: the state line
+// two minutes in is never reached, and the failure is told once.
+TEST_F(RunnerFailures, ATraceThatCannotBeWrittenStopsTheRunThere) {
+  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
+  { std::ofstream(folder_ / "long.txt") << "0 joystick 75 75\n4.5 key space\n120 state late.json\n121 end\n"; }
+  const Outcome o = run_in(folder_.path(), "--headless --script long.txt --trace /dev/full");
+  EXPECT_EQ(o.status, 2);
+  EXPECT_EQ(o.err, "qolt: cannot write /dev/full: No space left on device\n");
+  EXPECT_FALSE(fs::exists(folder_ / "late.json"));
 }
 
 TEST_F(RunnerFailures, WhatIsNowAcceptedRunsAsMeant) {

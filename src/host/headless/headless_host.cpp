@@ -56,9 +56,7 @@ HeadlessHost::HeadlessHost(HeadlessOptions options) : options_(std::move(options
   }
 }
 
-HeadlessHost::~HeadlessHost() {
-  if (trace_) std::fclose(trace_);
-}
+HeadlessHost::~HeadlessHost() = default;
 
 bool HeadlessHost::open_outputs(std::string* error) {
   if (!options_.audio_path.empty() && !options_.events.empty()) {
@@ -75,14 +73,8 @@ bool HeadlessHost::open_outputs(std::string* error) {
     }
   }
   if (!options_.trace_path.empty()) {
-    trace_ = std::fopen(options_.trace_path.c_str(), "w");
-    if (!trace_) {
-      if (error) *error = "cannot create " + printable_name(options_.trace_path) + ": " + std::strerror(errno);
-      return false;
-    }
-    // The lines are gathered in trace_text_ and written in large blocks straight from there.
-    std::setvbuf(trace_, nullptr, _IONBF, 0);
-    trace_text_.reserve(trace_block + 64 * 1024);
+    trace_ = std::make_unique<TraceFile>();
+    if (!trace_->open(options_.trace_path, error)) return false;
   }
   if (!options_.audio_path.empty()) {
     wav_ = std::make_unique<WavFile>();
@@ -106,11 +98,9 @@ bool HeadlessHost::finish(Nanos run_length, std::string* error) {
   // Both files are closed whatever happens to the other; the first failure is the one told.
   bool ok = true;
   if (trace_) {
-    write_trace_text();
-    ok = !std::ferror(trace_);
-    ok = std::fclose(trace_) == 0 && ok;
-    trace_ = nullptr;
-    if (!ok && error) *error = "cannot write " + printable_name(options_.trace_path);
+    // A failure the run already stopped for is told once.
+    ok = trace_->close(error);
+    trace_.reset();
   }
   if (wav_open_) {
     wav_open_ = false;
@@ -188,18 +178,14 @@ Nanos HeadlessHost::sync(Pc& pc, Nanos now) {
   return std::min(next_event, now + check_interval);
 }
 
-void HeadlessHost::write_trace_text() {
-  if (trace_text_.empty()) return;
-  std::fwrite(trace_text_.data(), 1, trace_text_.size(), trace_);
-  trace_text_.clear();
-}
-
 void HeadlessHost::trace_point(Pc& pc) {
   check_in(pc.time().now());
   if (trace_ && state_ && !replay_.active()) {
-    state_(trace_text_, false);
-    trace_text_ += '\n';
-    if (trace_text_.size() >= trace_block) write_trace_text();
+    std::string& text = trace_->text();
+    state_(text, false);
+    text += '\n';
+    std::string error;
+    if (!trace_->line_done(&error)) output_failed(error);
   }
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "host/headless/script.hpp"
+#include "host/headless/trace_file.hpp"
 #include "host/headless/wav_writer.hpp"
 #include "host/timeline.hpp"
 #include "platform/host.hpp"
@@ -67,15 +68,11 @@ class HeadlessHost : public Host {
   // Stops the run when a signal asked for it, and keeps the progress line up to date.
   void check_in(Nanos now);
   [[noreturn]] void output_failed(const std::string& error);
-  // Writes the gathered trace lines to the file.
-  void write_trace_text();
-  static constexpr std::size_t trace_block = 256 * 1024;
 
   HeadlessOptions options_;
   std::size_t next_ = 0;
   std::function<void(std::string&, bool)> state_;
-  std::FILE* trace_ = nullptr;
-  std::string trace_text_;  // trace lines not yet written
+  std::unique_ptr<TraceFile> trace_;  // made only when a trace is asked for
   // The sound file, written as the run goes; the machine's time says how far it may be made.
   std::unique_ptr<WavFile> wav_;  // made only when a sound file is asked for
   bool wav_open_ = false;
