@@ -191,6 +191,8 @@ void RealtimeHost::handle(const HostEvent& e, Pc& pc) {
       // An unplugged pad lets go of everything; the game goes on with the stick centred.
       stick_.remove_pad(e.pad_id);
       pad_steps_.erase(e.pad_id);
+      if (pad_rewind_[e.pad_id]) rewind_held_ = false;
+      pad_rewind_.erase(e.pad_id);
       break;
     case HostEvent::Kind::click:
       break;
