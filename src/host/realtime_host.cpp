@@ -322,7 +322,7 @@ void RealtimeHost::deliver(Pc& pc, InputEvent ev) {
 void RealtimeHost::close_window() {
   // Closed while the picture ran backwards: the session ends at the moment it had reached.
   if (rewinding_) {
-    if (options_.recorder) options_.recorder->take_back_after(rewind_target_);
+    take_recording_back();
     input_time_ = rewind_target_;
   }
   if (options_.recorder) {
@@ -464,8 +464,23 @@ void RealtimeHost::end_rewind(Pc& pc) {
   // The game plays on from the picture shown: what came after it is gone, from the timeline
   // and from the recording.
   timeline_.drop_after(rewind_target_);
-  if (options_.recorder) options_.recorder->take_back_after(rewind_target_);
+  take_recording_back();
   play_on_from(pc, rewind_target_);
+}
+
+void RealtimeHost::take_recording_back() {
+  if (!options_.recorder) return;
+  if (rewind_target_ >= recording_from_) {
+    options_.recorder->take_back_after(rewind_target_);
+    return;
+  }
+  // Back before the moment of the state the recording starts from: the recording starts over
+  // from the moment rewound to, which a state holds as well (the loaded keyframe and its input
+  // up to there).
+  const SavedMoment m = timeline_.moment_at(rewind_target_);
+  const PcConfig& c = m.keyframe->pc.config;
+  options_.recorder->start_from_state(encode_state(m), c.start_time_of_day, c.speed);
+  recording_from_ = m.moment;
 }
 
 void RealtimeHost::play_on_from(Pc& pc, Nanos t) {
@@ -509,8 +524,10 @@ void RealtimeHost::load_state() {
   services_.stop_sound();
   sounding_.clear();
   timeline_.reset_to(moment);
-  if (options_.recorder)
+  if (options_.recorder) {
     options_.recorder->start_from_state(bytes, moment.keyframe->pc.config.start_time_of_day, moment.keyframe->pc.config.speed);
+    recording_from_ = moment.moment;
+  }
   overlay_.show_note("LOADED", services_.now() + note_time);
   go_to_moment(moment);
 }

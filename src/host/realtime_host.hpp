@@ -122,6 +122,8 @@ class RealtimeHost final : public Host {
   [[noreturn]] void go_to_moment(const SavedMoment& moment);
   void caught_up(Pc& pc);
   void end_rewind(Pc& pc);
+  // The recording loses what came after the rewind's moment.
+  void take_recording_back();
   // Machine time goes on from `t` at real time now: the pacer, the sound and the stick.
   void play_on_from(Pc& pc, Nanos t);
   void save_state();
@@ -159,6 +161,7 @@ class RealtimeHost final : public Host {
   bool rewinding_ = false;
   Nanos rewind_target_ = 0;     // the machine time the rewind has reached
   Nanos next_rewind_step_ = 0;  // real time
+  Nanos recording_from_ = -1;   // the moment of the state the recording starts from (-1: start-up)
   bool load_asked_ = false;
   bool save_asked_ = false;
 };

@@ -62,6 +62,43 @@ struct Session {
   }
 };
 
+// The headless runner's way with a state: its keyframe restored, its input up to its moment,
+// then the script's events after the moment. Returns the last picture.
+class FromStateHost final : public Host {
+ public:
+  FromStateHost(const std::vector<ScriptEvent>& events, const SavedMoment& m) : events_(events) {
+    replay_.start(m);
+    while (next_ < events_.size() && events_[next_].at <= m.moment) ++next_;
+  }
+  Nanos sync(Pc& pc, Nanos now) override {
+    if (replay_.active()) {
+      const Nanos next = replay_.sync(pc, now);
+      if (replay_.active()) return next;
+    }
+    while (next_ < events_.size() && events_[next_].at <= now) {
+      const ScriptEvent& ev = events_[next_++];
+      if (!ev.is(ScriptEvent::Command::input)) continue;
+      if (ev.kind == InputEvent::Kind::end) throw ProgramEnd{0};
+      deliver_input(pc, ev, now);
+    }
+    if (next_ >= events_.size()) throw ProgramEnd{0};
+    return events_[next_].at;
+  }
+
+ private:
+  const std::vector<ScriptEvent>& events_;
+  std::size_t next_ = 0;
+  MomentReplay replay_;
+};
+
+std::vector<std::uint8_t> replay_from(const std::vector<ScriptEvent>& events, const SavedMoment& m) {
+  FromStateHost host(events, m);
+  Pc pc(host, m.keyframe->pc.config);
+  Game game(pc);
+  run_game(pc, game, m.keyframe);
+  return std::vector<std::uint8_t>(pc.screen().pixel_data(), pc.screen().pixel_data() + Screen::width * Screen::height);
+}
+
 std::vector<ScriptEvent> parse(const std::string& script) {
   std::vector<ScriptEvent> events;
   ScriptError error;
@@ -69,12 +106,21 @@ std::vector<ScriptEvent> parse(const std::string& script) {
   return events;
 }
 
-// The recording's events are in time order and replay to the window's last picture.
+// The recording's events are in time order and replay to the window's last picture (from the
+// state it starts from, when it has one).
 void expect_replays_to_the_last_picture(const Session& s) {
   const std::vector<ScriptEvent> events = parse(s.recording.text());
   for (std::size_t i = 1; i < events.size(); ++i) ASSERT_LE(events[i - 1].at, events[i].at) << "line " << i + 1;
   PcConfig config;
   config.start_time_of_day = events.front().start_time_of_day;
+  config.speed = events.front().speed;
+  if (events.size() > 1 && events[1].is(ScriptEvent::Command::from)) {
+    SavedMoment from;
+    std::string error;
+    ASSERT_TRUE(decode_state(s.recording.state(), from, &error)) << error;
+    EXPECT_EQ(replay_from(events, from), s.last_picture);
+    return;
+  }
   const RestoringRunResult replay = run_restoring(events, config, false);
   EXPECT_EQ(replay.final_pixels, s.last_picture);
 }
@@ -155,6 +201,33 @@ TEST(Rewind, TheQuickSlotSavesAndLoadsAndARefusedStateLeavesTheGameAlone) {
   // The recording starts from the state: its 'from' line, and only what came after the load.
   EXPECT_NE(s.recording.text().find(" from qolt-session-from.qsave\n"), std::string::npos) << s.recording.text();
   EXPECT_EQ(s.recording.state(), s.services.slots[RealtimeHost::quick_slot]);
+
+  // Rewound from after a load to before the loaded moment, with input in between: the
+  // recording starts over from the moment rewound to, and still replays to the last picture.
+  {
+    Session r;
+    r.at(4.5, text(" "));  // play begins after the phase's banner, at about 10.8 s
+    r.at(13, pressed(KeyName::right, true));
+    r.at(13.6, pressed(KeyName::f5, true));
+    r.at(13.7, pressed(KeyName::f5, false));
+    r.at(14, pressed(KeyName::right, false));
+    r.at(15, pressed(KeyName::f9, true));
+    r.at(15.1, pressed(KeyName::f9, false));
+    r.at(15.2, pressed(KeyName::backspace, true));
+    r.at(15.9, pressed(KeyName::backspace, false));  // two seconds back: as far as the slot's keyframe
+    r.at(16.5, pressed(KeyName::left, true));
+    r.at(17, pressed(KeyName::left, false));
+    r.at(19, of_kind(HostEvent::Kind::closed));
+    r.run();
+    EXPECT_EQ(r.status, 0);
+    SavedMoment from;
+    ASSERT_TRUE(decode_state(r.recording.state(), from, &error)) << error;
+    SavedMoment slot;
+    ASSERT_TRUE(decode_state(r.services.slots[RealtimeHost::quick_slot], slot, &error)) << error;
+    // The slot's input after the moment rewound to was not played the second time.
+    EXPECT_TRUE(std::any_of(slot.inputs.begin(), slot.inputs.end(), [&](const InputEvent& e) { return e.at > from.moment; }));
+    expect_replays_to_the_last_picture(r);
+  }
 
   // A damaged state in the slot: refused, and the game plays on as if F9 had not been pressed.
   for (const char* damage : {"", "QOLTSAVE", "not a state at all"}) {
