@@ -19,6 +19,7 @@
 #include "host/headless/png_writer.hpp"
 #include "host/recording.hpp"
 #include "host/run_game.hpp"
+#include "host/state_file.hpp"
 #include "support/sdl_events.hpp"
 #include "support/test_host.hpp"
 #include "support/window_host.hpp"
@@ -113,7 +114,13 @@ TEST(WindowRewind, BackspaceF5AndF9WorkInTheWindowAndTheRecordingReplays) {
   EXPECT_TRUE(fs::is_regular_file(dir / "data" / "qolt" / "quick.qsave"));
   const std::string text = read_file(recording);
   EXPECT_NE(text.find("\n0.000000000 from session.txt-from.qsave\n"), std::string::npos) << text;
-  EXPECT_EQ(read_file(recording + "-from.qsave"), read_file(dir / "data" / "qolt" / "quick.qsave"));
+  // The state beside it is the slot's, or, when the rewind went back past the slot's moment, the
+  // same keyframe with its input up to the moment rewound to.
+  SavedMoment from, slot;
+  ASSERT_TRUE(read_state_file(recording + "-from.qsave", from, &error)) << error;
+  ASSERT_TRUE(read_state_file((dir / "data" / "qolt" / "quick.qsave").string(), slot, &error)) << error;
+  EXPECT_EQ(from.keyframe->time(), slot.keyframe->time());
+  EXPECT_LE(from.moment, slot.moment);
 
   // The recording with a screenshot at its end, replayed by the real runner from the same folder
   // (its 'from' line names the state beside it).
