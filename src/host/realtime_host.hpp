@@ -54,7 +54,8 @@ class RealtimeHost final : public Host {
   // picture runs backwards at about three times its speed.
   static constexpr Nanos rewind_step = 100'000'000;
   static constexpr Nanos rewind_step_period = 33'000'000;
-  // Keyframes for rewinding: one a second of machine time, within 64 MiB (a quarter of an hour).
+  // Keyframes for rewinding: at most one a second of machine time, within 64 MiB (about twenty
+  // minutes of play: the game passes a resume point less often than that).
   static constexpr Nanos keyframe_interval = MachineTime::second;
   // The save-state slot F5 and F9 use.
   static constexpr const char* quick_slot = "quick";
