@@ -12,12 +12,12 @@
 //     the last bit, file names byte for byte;
 //   - cut at any byte after its first line, as a crash cuts a recording, it reads back as the
 //     events of its whole lines: a prefix, never an error nor another event.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -70,6 +70,9 @@ class LinesRecorder final : public qolt::ScriptRecorder {
     text += line;
     line_ends.push_back(text.size());
   }
+  // Neither a rewind nor a load is made here.
+  void cut_to(std::size_t size) override { text.resize(std::min(size, text.size())); }
+  std::string keep_state(const std::string&) override { return ""; }
 };
 
 }  // namespace

@@ -12,8 +12,6 @@
 namespace qolt {
 namespace {
 
-constexpr Nanos ms = 1'000'000;
-
 TEST(Scaling, PictureFillsTheWindowAt4To3WithBlackBars) {
   struct Case {
     int w, h;
