@@ -63,7 +63,10 @@ RowBand Picture::update(const Screen& screen) {
     indices_.assign(n, 0);
   }
   RowBand band{h, 0};
-  for (int y = 0; y < h; ++y) {
+  // Most of the times the screen is looked at, the game has drawn what was there already (a
+  // figure put back in its place): one comparison of the whole screen tells.
+  const bool same = !everything && !recolour && std::memcmp(indices, indices_.data(), n) == 0;
+  for (int y = same ? h : 0; y < h; ++y) {
     const std::uint8_t* in = indices + static_cast<std::size_t>(y) * row_bytes;
     std::uint8_t* kept = indices_.data() + static_cast<std::size_t>(y) * row_bytes;
     const bool moved = std::memcmp(in, kept, row_bytes) != 0;
