@@ -125,7 +125,7 @@ bare="$work/bare_replay"
 # shellcheck disable=SC2046
 gcc -std=c11 -shared -fPIC -O2 -Wall -Wextra -o "$shim" "$here/tools/present_log.c" $(sdl2-config --cflags --libs) -ldl
 # shellcheck disable=SC2046
-g++ -std=c++17 -O2 -Wall -Wextra -o "$bare" "$here/tools/bare_replay.cpp" $(sdl2-config --cflags --libs)
+g++ -std=c++17 -O3 -Wall -Wextra -o "$bare" "$here/tools/bare_replay.cpp" $(sdl2-config --cflags --libs)
 
 # --- Pieces ----------------------------------------------------------------------------------
 now_us() { echo "${EPOCHREALTIME/./}"; }

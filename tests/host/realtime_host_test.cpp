@@ -322,7 +322,7 @@ TEST(RealtimeHost, InStepWithRealTimeItWakesOnceARefreshAndKeysStillArriveWithin
   constexpr Nanos span = 2000 * ms;
   for (Nanos t = t0 + 2 * ms; t <= t0 + span; t += 2 * ms) {
     if ((t - t0) % (4 * ms) == 0) {
-      pc.screen().set_pixel(5, 20, static_cast<std::uint8_t>(((t - t0) / (4 * ms)) % 2 + 1));
+      pc.screen().set_pixel(5, 20, static_cast<std::uint8_t>(((t - t0) / (4 * ms)) % 250 + 1));
       pc.screen().touch();
     }
     services.clock += 20'000;
