@@ -27,13 +27,13 @@ Nanos RealtimeHost::sync(Pc& pc, Nanos now) {
   }
   const Nanos real = services_.now();
   // Within a burst of the machine nothing new can have arrived; but a machine catching up on
-  // real time (behind it) runs its syncs back to back, and still takes input every frame's
-  // worth of machine time. A sync that is about to hold the machine back leaves the events to the
-  // wait, which takes them at this same machine time.
+  // real time runs its syncs back to back, and still takes input once more machine time has
+  // gone by than a burst in step with real time spans (from the wake to a frame's lead). A
+  // sync that is about to hold the machine back leaves the events to the wait, which takes
+  // them at this same machine time.
   const bool holding = pacer_.started() && holds_back(pacer_.lead(now, real), real);
-  const bool catching_up = pacer_.started() && pacer_.lead(now, real) < 0;
   if (!holding && (!pumped_ || real - last_pump_ >= pump_interval ||
-                   (catching_up && now - last_pump_machine_ >= Pacer::lead_limit))) {
+                   now - last_pump_machine_ >= Pacer::lead_limit + pump_interval)) {
     take_events(pc);
   }
   if (pause_asked_) pause(pc);
