@@ -1,8 +1,9 @@
 // The least a window has to do to show what the game showed: replays a present log written by
 // tools/present_log.so (see there) in a plain SDL window. At each logged moment it changes the
 // rows of a 320x200 picture that the logged rectangles cover, scales those rectangles of the
-// window from the picture (nearest pixel, a row scaled once and copied for the window rows that
-// repeat it), and presents exactly the logged rectangles, as the game did. In between it
+// window from the picture as crisply as the game does (each changed row scaled across once,
+// the window rows copied from it, and on the seams between two rows the two mixed, so that the
+// same sums make the same pixels), and presents exactly the logged rectangles, as the game did. In between it
 // sleeps in SDL_WaitEventTimeout and takes whatever events come, as any window must.
 // tools/cpu_compare.sh runs it beside the game to compare their CPU use.
 //
@@ -21,9 +22,10 @@
 // never through a renderer. After the last present of a finished log it waits for events
 // until it is ended; SIGTERM or SIGINT end it cleanly either way.
 //
-// Build: g++ -std=c++17 -O2 bare_replay.cpp $(sdl2-config --cflags --libs)
+// Build: g++ -std=c++17 -O3 bare_replay.cpp $(sdl2-config --cflags --libs)
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -149,18 +151,20 @@ class Replay {
     ++count_;
     // A new colour each time, so that the rows really change.
     const std::uint32_t colour = 0xFF000000u | ((count_ * 0x9E3779B1u) & 0x00FFFFFFu);
+    const bool direct = surface->format->BytesPerPixel == 4;
+    if (direct) fit(whole.w, whole.h);
     for (const SDL_Rect& r : rects) {
       const int from = r.y * picture_h / whole.h;
       const int to = ((r.y + r.h - 1) * picture_h / whole.h) + 1;
       for (int y = from; y < to && y < picture_h; ++y) {
         std::uint32_t* row = &picture_[static_cast<std::size_t>(y) * picture_w];
         for (int x = 0; x < picture_w; ++x) row[x] = colour ^ static_cast<std::uint32_t>(x);
+        if (direct) scale_across(y);
       }
     }
-    if (surface->format->BytesPerPixel == 4) {
-      fit_columns(whole.w);
+    if (direct) {
       if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return false;
-      for (const SDL_Rect& r : rects) scale(surface, r, whole.h);
+      for (const SDL_Rect& r : rects) scale(surface, r);
       if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
     } else {
       // Another pixel layout: let SDL scale and convert.
@@ -188,35 +192,102 @@ class Replay {
   }
 
  private:
-  void fit_columns(int w) {
-    if (static_cast<int>(from_x_.size()) == w) return;
-    from_x_.resize(static_cast<std::size_t>(w));
-    for (int x = 0; x < w; ++x) from_x_[static_cast<std::size_t>(x)] = x * picture_w / w;
+  // Where window row (or column) i of n takes its picture from, for a picture of m: the
+  // picture pixel, and where the window pixel straddles the seam of two, the next one and its
+  // share in 256ths. This is what makes the game's picture crisp (sharp blocks, blended seams)
+  // rather than some rows thicker than others; showing the same pixels takes the same sums.
+  struct Source {
+    int first = 0, second = 0, share = 0;
+  };
+  static std::vector<Source> sources(int m, int n) {
+    std::vector<Source> out(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i) {
+      const long from = static_cast<long>(i) * m, to = static_cast<long>(i + 1) * m;
+      Source& o = out[static_cast<std::size_t>(i)];
+      o.first = o.second = static_cast<int>(from / n);
+      const long last = (to - 1) / n;
+      if (n < m) {
+        o.first = o.second = static_cast<int>(std::min((2L * i + 1) * m / (2L * n), static_cast<long>(m) - 1));
+      } else if (last > o.first) {
+        const long share = ((to - last * n) * 256 + m / 2) / m;
+        if (share >= 256) {
+          o.first = o.second = static_cast<int>(last);
+        } else {
+          o.second = static_cast<int>(last);
+          o.share = static_cast<int>(share);
+        }
+      }
+    }
+    return out;
   }
 
-  // The window rows of `r` from the picture rows they show.
-  void scale(SDL_Surface* surface, const SDL_Rect& r, int window_h) {
+  void fit(int w, int h) {
+    if (w == window_w_ && h == window_h_) return;
+    window_w_ = w;
+    window_h_ = h;
+    across_ = sources(picture_w, w);
+    down_ = sources(picture_h, h);
+    repeat_ = w % picture_w == 0 ? w / picture_w : 0;
+    across_rows_.assign(static_cast<std::size_t>(w) * picture_h, 0);
+    for (int y = 0; y < picture_h; ++y) scale_across(y);
+  }
+
+  // Picture row `y` scaled across the window, kept for the window rows that show it.
+  void scale_across(int y) {
+    const std::uint32_t* in = &picture_[static_cast<std::size_t>(y) * picture_w];
+    std::uint32_t* out = &across_rows_[static_cast<std::size_t>(y) * static_cast<std::size_t>(window_w_)];
+    switch (repeat_) {  // whole multiples: each pixel repeated, with the count known to the compiler
+      case 1: return repeat<1>(in, out);
+      case 2: return repeat<2>(in, out);
+      case 3: return repeat<3>(in, out);
+      case 4: return repeat<4>(in, out);
+      default: break;
+    }
+    for (const Source& s : across_) *out++ = s.share ? mix(in[s.first], in[s.second], s.share) : in[s.first];
+  }
+
+  template <int K>
+  static void repeat(const std::uint32_t* in, std::uint32_t* out) {
+    for (int x = 0; x < picture_w; ++x, out += K) {
+      for (int k = 0; k < K; ++k) out[k] = in[x];
+    }
+  }
+
+  static std::uint32_t mix(std::uint32_t a, std::uint32_t b, int share) {
+    const auto* pa = reinterpret_cast<const std::uint8_t*>(&a);
+    const auto* pb = reinterpret_cast<const std::uint8_t*>(&b);
+    std::uint32_t out = 0;
+    auto* po = reinterpret_cast<std::uint8_t*>(&out);
+    for (int i = 0; i < 4; ++i) po[i] = static_cast<std::uint8_t>((pa[i] * (256 - share) + pb[i] * share) >> 8);
+    return out;
+  }
+
+  // The window rows of `r` from the picture rows they show: a copy of the row scaled across,
+  // or on a seam the two rows mixed.
+  void scale(SDL_Surface* surface, const SDL_Rect& r) {
     const int pitch = surface->pitch / 4;
     auto* base = static_cast<std::uint32_t*>(surface->pixels);
-    int last_source = -1;
-    const std::uint32_t* last_row = nullptr;
+    const auto w = static_cast<std::size_t>(window_w_);
     for (int y = r.y; y < r.y + r.h; ++y) {
-      const int sy = y * picture_h / window_h;
-      std::uint32_t* out = base + static_cast<std::ptrdiff_t>(y) * pitch + r.x;
-      if (sy == last_source && last_row) {
-        std::memcpy(out, last_row, static_cast<std::size_t>(r.w) * 4);
+      const Source& s = down_[static_cast<std::size_t>(y)];
+      auto* out = reinterpret_cast<std::uint8_t*>(base + static_cast<std::ptrdiff_t>(y) * pitch + r.x);
+      const auto* a = reinterpret_cast<const std::uint8_t*>(&across_rows_[static_cast<std::size_t>(s.first) * w + r.x]);
+      const std::size_t bytes = static_cast<std::size_t>(r.w) * 4;
+      if (s.share == 0) {
+        std::memcpy(out, a, bytes);
         continue;
       }
-      const std::uint32_t* in = &picture_[static_cast<std::size_t>(sy) * picture_w];
-      for (int x = 0; x < r.w; ++x) out[x] = in[from_x_[static_cast<std::size_t>(r.x + x)]];
-      last_source = sy;
-      last_row = out;
+      const auto* b = reinterpret_cast<const std::uint8_t*>(&across_rows_[static_cast<std::size_t>(s.second) * w + r.x]);
+      const auto keep = static_cast<std::uint16_t>(256 - s.share), take = static_cast<std::uint16_t>(s.share);
+      for (std::size_t i = 0; i < bytes; ++i) out[i] = static_cast<std::uint8_t>((a[i] * keep + b[i] * take) >> 8);
     }
   }
 
   SDL_Window* window_;
   std::vector<std::uint32_t> picture_;
-  std::vector<int> from_x_;
+  int window_w_ = 0, window_h_ = 0, repeat_ = 0;
+  std::vector<Source> across_, down_;
+  std::vector<std::uint32_t> across_rows_;  // each picture row scaled across the window
   SDL_Surface* source_ = nullptr;
   std::uint32_t count_ = 0;
 };

@@ -20,7 +20,9 @@
 #     and the keyboard stick walks right and left with a jump (X) now and then. Beside it, on
 #     another Xvfb, tools/bare_replay.cpp follows the game's log as it is written and makes
 #     each present 0.1 s after the game did: the same rectangles of a window of the same size,
-#     scaled from a 320x200 picture into its window surface. The keys go to both windows.
+#     scaled from a 320x200 picture into its window surface as crisply as the game does (the
+#     same pixels: seam rows blended), built with -O3 like the game's scaler. The keys go to
+#     both windows. qolt hands its window over to qolt-window with exec; the log follows it.
 #  3. Over a stretch of the menu and one of play the script reads the CPU time of the game, of
 #     the bare program (its stretch 0.1 s later, to hold the same presents) and of their two X
 #     servers, and each program's pictures and rows presented (from their own logs).
@@ -125,7 +127,7 @@ bare="$work/bare_replay"
 # shellcheck disable=SC2046
 gcc -std=c11 -shared -fPIC -O2 -Wall -Wextra -o "$shim" "$here/tools/present_log.c" $(sdl2-config --cflags --libs) -ldl
 # shellcheck disable=SC2046
-g++ -std=c++17 -O2 -Wall -Wextra -o "$bare" "$here/tools/bare_replay.cpp" $(sdl2-config --cflags --libs)
+g++ -std=c++17 -O3 -Wall -Wextra -o "$bare" "$here/tools/bare_replay.cpp" $(sdl2-config --cflags --libs)
 
 # --- Pieces ----------------------------------------------------------------------------------
 now_us() { echo "${EPOCHREALTIME/./}"; }

@@ -9,7 +9,8 @@
  *
  *   S <QOLT_EXEC_AT or -> <ns from the start to this library's loading> <pid> <start>
  *       start: the program's start on CLOCK_MONOTONIC in ns, so that another program can
- *       follow the log in step (tools/bare_replay.cpp --follow)
+ *       follow the log in step (tools/bare_replay.cpp --follow); a program that execs
+ *       another (qolt hands a window over to qolt-window) writes it once more, alike
  *   P <ns> <s|r|R> <width> <height> <picture> <n> <x y w h>...
  *       a present: s = SDL_UpdateWindowSurface (the whole window), r = ..Rects with n
  *       rectangles, R = SDL_RenderPresent (the whole output); width x height: the window's
@@ -66,8 +67,6 @@ __attribute__((constructor)) static void open_log(void) {
     const double since = (double)real.tv_sec + real.tv_nsec * 1e-9 - strtod(exec_at, NULL);
     if (since >= 0 && since < 60) origin_ns = now - (int64_t)(since * 1e9);
   }
-  /* Children of the program do not log into the same file. */
-  unsetenv("LD_PRELOAD");
   if (!name || !*name) return;
   log_fd = open(name, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
   char line[160];
@@ -117,6 +116,14 @@ static int any_colour(SDL_Surface* s, const SDL_Rect* rects, int n) {
 }
 
 static void log_present(int64_t t, char kind, int w, int h, int picture, const SDL_Rect* rects, int n) {
+  /* Children that the program starts from now on do not log into the same file. Not at the
+   * loading: a program may hand itself over to another with exec (qolt to qolt-window), and
+   * that one is the one to log. */
+  static int unset;
+  if (!unset) {
+    unset = 1;
+    unsetenv("LD_PRELOAD");
+  }
   char line[4096];
   int at = snprintf(line, sizeof line, "P %lld %c %d %d %c %d", (long long)(t - origin_ns), kind, w, h,
                     picture < 0 ? '-' : (char)('0' + picture), n);

@@ -1,5 +1,6 @@
 #include "host/picture.hpp"
 
+#include <algorithm>
 #include <cstring>
 
 namespace qolt {
@@ -10,28 +11,35 @@ std::uint32_t pixel_of(const Rgb6& c, PixelOrder order) {
 }
 
 namespace {
-bool shows_any(const std::uint8_t* indices, std::size_t n, const bool (&colours)[256]) {
-  bool any = false;
-  for (std::size_t x = 0; x < n; ++x) any |= colours[indices[x]];
-  return any;
+// Which of the 256 colours `n` palette indices show, as bits.
+ColourSet colours_of(const std::uint8_t* indices, std::size_t n) {
+  ColourSet set{};
+  for (std::size_t x = 0; x < n; ++x) set[indices[x] >> 6] |= std::uint64_t{1} << (indices[x] & 63);
+  return set;
+}
+
+bool shares_any(const ColourSet& a, const ColourSet& b) {
+  return ((a[0] & b[0]) | (a[1] & b[1]) | (a[2] & b[2]) | (a[3] & b[3])) != 0;
 }
 }  // namespace
 
 bool Picture::convert_row(const std::uint8_t* indices, int y) {
   const auto w = static_cast<std::size_t>(width_);
   std::uint32_t* out = pixels_.data() + static_cast<std::size_t>(y) * w;
-  bool changed = false;
+  std::uint32_t differ = 0;
   for (std::size_t x = 0; x < w; ++x) {
     const std::uint32_t p = colours_[indices[x]];
-    changed = changed || out[x] != p;
+    differ |= out[x] ^ p;
     out[x] = p;
   }
-  return changed;
+  return differ != 0;
 }
 
-RowBand Picture::update(const Screen& screen) {
+RowBand Picture::update(Screen& screen) {
   const ScreenMode mode = screen.mode();
   if (!behind(screen)) return {};
+  int drawn_first = screen.drawn_first(), drawn_last = screen.drawn_last();
+  screen.forget_drawn_rows();
   const std::uint8_t* indices = screen.pixel_data();
   int w = Screen::width;
   int h = Screen::height;
@@ -44,13 +52,15 @@ RowBand Picture::update(const Screen& screen) {
   const bool everything = !ready_ || mode != mode_ || w != width_ || h != height_;
   // The colours whose pixels changed with the palette: only rows that show one of them are
   // converted again (a pulsing colour is in a few rows).
-  bool recoloured[256] = {};
+  ColourSet recoloured{};
   bool recolour = false;
   if (everything || screen.palette() != palette_) {
     for (std::size_t i = 0; i < 256; ++i) {
       const std::uint32_t p = pixel_of(screen.palette()[i], order_);
-      recoloured[i] = everything || p != colours_[i];
-      recolour = recolour || recoloured[i];
+      if (everything || p != colours_[i]) {
+        recoloured[i >> 6] |= std::uint64_t{1} << (i & 63);
+        recolour = true;
+      }
       colours_[i] = p;
     }
   }
@@ -61,14 +71,33 @@ RowBand Picture::update(const Screen& screen) {
   if (everything) {
     pixels_.assign(n, 0);
     indices_.assign(n, 0);
+    row_colours_.assign(static_cast<std::size_t>(h), ColourSet{});
   }
+  // Rows nobody drew on are as they were, unless their colours changed (the text modes'
+  // picture is drawn anew from the cells: all of it is looked at).
+  if (everything || recolour || mode != ScreenMode::graphics256) {
+    drawn_first = 0;
+    drawn_last = h;
+  }
+  drawn_first = std::max(drawn_first, 0);
+  drawn_last = std::min(drawn_last, h);
   RowBand band{h, 0};
-  for (int y = 0; y < h; ++y) {
+  if (drawn_last <= drawn_first) drawn_first = drawn_last = h;
+  // Most of the times the screen is looked at, the game has drawn what was there already (a
+  // figure put back in its place): one comparison of the rows drawn on tells.
+  const std::size_t at = static_cast<std::size_t>(drawn_first) * row_bytes;
+  const std::size_t span = static_cast<std::size_t>(drawn_last - drawn_first) * row_bytes;
+  const bool same = !everything && !recolour && std::memcmp(indices + at, indices_.data() + at, span) == 0;
+  for (int y = same ? h : drawn_first; y < drawn_last; ++y) {
     const std::uint8_t* in = indices + static_cast<std::size_t>(y) * row_bytes;
     std::uint8_t* kept = indices_.data() + static_cast<std::size_t>(y) * row_bytes;
     const bool moved = std::memcmp(in, kept, row_bytes) != 0;
-    if (!everything && !moved && !(recolour && shows_any(in, row_bytes, recoloured))) continue;
-    if (moved) std::memcpy(kept, in, row_bytes);
+    ColourSet& shown = row_colours_[static_cast<std::size_t>(y)];
+    if (!everything && !moved && !(recolour && shares_any(shown, recoloured))) continue;
+    if (moved || everything) {
+      std::memcpy(kept, in, row_bytes);
+      shown = colours_of(in, row_bytes);
+    }
     if (convert_row(in, y) || everything) {
       if (band.first > y) band.first = y;
       band.last = y + 1;

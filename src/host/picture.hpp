@@ -2,6 +2,7 @@
 // The emulated screen as today's displays take it: 32-bit colour pixels through the current
 // palette, kept up to date row by row, so that a host converts and hands over only the rows
 // that changed. Shared by the window and the page.
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -21,6 +22,9 @@ enum class PixelOrder {
   rgba_bytes,  // the bytes R, G, B, A in memory order (a canvas's ImageData)
 };
 
+// A set of the 256 palette colours, one bit each.
+using ColourSet = std::array<std::uint64_t, 4>;
+
 // A palette colour as a pixel of that order.
 std::uint32_t pixel_of(const Rgb6& colour, PixelOrder order);
 
@@ -31,8 +35,10 @@ class Picture {
   // Brings the picture up to date with the screen and returns the rows that changed since the
   // last update (empty: the very same picture). The first update and a change of mode or size
   // convert everything; a palette change converts every row and tells those whose colours
-  // changed; otherwise only rows whose palette indices changed are converted.
-  RowBand update(const Screen& screen);
+  // changed; otherwise only rows whose palette indices changed are converted, and only the rows
+  // the screen says were drawn on are looked at (it forgets them then: one picture follows a
+  // screen).
+  RowBand update(Screen& screen);
 
   // Whether the screen may have changed since the last update (a cheap test, no pixels read).
   bool behind(const Screen& screen) const {
@@ -61,6 +67,7 @@ class Picture {
   Palette palette_{};
   std::uint32_t colours_[256] = {};
   std::vector<std::uint8_t> indices_;  // the palette indices last converted
+  std::vector<ColourSet> row_colours_; // the colours each row of them shows
   std::vector<std::uint32_t> pixels_;
   IndexedImage text_picture_;          // the text modes' picture, drawn from their cells
 };

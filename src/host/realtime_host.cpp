@@ -37,9 +37,15 @@ Nanos RealtimeHost::sync(Pc& pc, Nanos now) {
   }
   const Nanos real = services_.now();
   // Within a burst of the machine nothing new can have arrived; but a machine catching up on
-  // real time runs its syncs back to back, and still takes input every frame's worth of
-  // machine time.
-  if (!pumped_ || real - last_pump_ >= pump_interval || now - last_pump_machine_ >= Pacer::lead_limit) take_events(pc);
+  // real time runs its syncs back to back, and still takes input once more machine time has
+  // gone by than a burst in step with real time spans (from the wake to a frame's lead). A
+  // sync that is about to hold the machine back leaves the events to the wait, which takes
+  // them at this same machine time.
+  const bool holding = pacer_.started() && holds_back(pacer_.lead(now, real), real);
+  if (!holding && (!pumped_ || real - last_pump_ >= pump_interval ||
+                   now - last_pump_machine_ >= Pacer::lead_limit + pump_interval)) {
+    take_events(pc);
+  }
   if (pause_asked_) pause(pc);
   if (save_asked_) save_state();
   if (load_asked_) load_state();
@@ -52,14 +58,14 @@ Nanos RealtimeHost::sync(Pc& pc, Nanos now) {
   }
   update_joystick(pc);
   const Nanos clock = services_.now();
-  const bool ahead = pacer_.step(now, clock) > 0;
+  pacer_.step(now, clock);
   while (!early_sound_.empty()) {
     schedule(early_sound_.front());
     early_sound_.pop_front();
   }
   while (!sounding_.empty() && sounding_.front().start + sounding_.front().duration <= now) sounding_.pop_front();
   present_if_due(pc, clock);
-  if (ahead) {
+  if (holds_back(pacer_.lead(now, clock), clock)) {
     hold_back(pc, now);
   } else if (services_.turn_interval() > 0 && clock - last_turn_ > services_.turn_interval()) {
     // Behind real time, or only just ahead, for a while: the system still needs its turn.
@@ -71,6 +77,14 @@ Nanos RealtimeHost::sync(Pc& pc, Nanos now) {
   return now + sync_interval;
 }
 
+bool RealtimeHost::holds_back(Nanos lead, Nanos real) const {
+  // Far enough ahead; or, while the last picture is up, ahead up to the next refresh: the
+  // machine has drawn what is due then, and the one wake at that refresh shows it and starts
+  // the next burst (rather than one wake for the lead and another for the picture).
+  const Nanos until_frame = frames_.until_due(real);
+  return lead > Pacer::lead_limit || (until_frame > 0 && lead >= until_frame);
+}
+
 void RealtimeHost::hold_back(Pc& pc, Nanos now) {
   for (;;) {
     const Nanos real = services_.now();
@@ -79,10 +93,17 @@ void RealtimeHost::hold_back(Pc& pc, Nanos now) {
     if (lead <= 0) return;
     // Wake for the next picture when one is waiting to be shown (a change came while the last
     // refresh's picture was still up); the machine stands still meanwhile, so nothing else can
-    // change before the lead is slept off.
+    // change before the lead is slept off. When the next refresh comes just after the lead is
+    // slept off, sleep until then: one wake shows the picture and starts the machine's next
+    // burst, instead of one for each a moment apart.
     const bool waiting = picture_.behind(pc.screen()) || redraw_ || overlay_.changed(real);
-    const Nanos until_frame = waiting ? frames_.until_due(real) : 0;
-    const Nanos sleep = until_frame > 0 && until_frame < lead ? until_frame : lead;
+    const Nanos until_frame = frames_.until_due(real);
+    Nanos sleep = lead;
+    if (waiting && until_frame > 0 && until_frame + frame_join < lead) {
+      sleep = until_frame;
+    } else if (until_frame > lead && until_frame <= lead + frame_join) {
+      sleep = until_frame;
+    }
     wait(sleep);
     take_events(pc);
     if (pause_asked_) pause(pc);

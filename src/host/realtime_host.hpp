@@ -42,6 +42,9 @@ class RealtimeHost final : public Host {
   // A picture up to this much early counts as due: a sleep often ends a little late, and the
   // rhythm must not slip a whole refresh for it.
   static constexpr Nanos frame_slack = 2'000'000;
+  // A refresh this close after the moment the machine is due again is waited for in the same
+  // sleep (the machine falls at most this far behind real time for it).
+  static constexpr Nanos frame_join = 2'000'000;
   // The error stop leaves its message up this long at most.
   static constexpr Nanos error_wait = 30'000'000'000;
   // A held D-pad up or down steps the menu again after this, and then at this rate, like a
@@ -99,6 +102,8 @@ class RealtimeHost final : public Host {
   void present_if_due(Pc& pc, Nanos real);
   // Shows the picture (with the overlay, when it shows) at once.
   bool show(RowBand changed, bool whole, Nanos real);
+  // Whether the machine, `lead` ahead of real time `real`, is to stand still for now.
+  bool holds_back(Nanos lead, Nanos real) const;
   // Machine time is ahead of real time: sleep until real time has caught up.
   void hold_back(Pc& pc, Nanos now);
   void wait(Nanos duration);

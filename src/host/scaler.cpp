@@ -77,6 +77,15 @@ inline std::uint32_t blend(std::uint32_t a, std::uint32_t b, std::uint32_t share
   const std::uint32_t ga = ((((a >> 8) & 0x00FF00FFu) * keep + ((b >> 8) & 0x00FF00FFu) * share)) & 0xFF00FF00u;
   return rb | ga;
 }
+
+// Each of the `n` pixels of `in` written `K` times over.
+template <int K>
+void repeat_pixels(const std::uint32_t* in, int n, std::uint32_t* out) {
+  for (int x = 0; x < n; ++x, out += K) {
+    const std::uint32_t p = in[x];
+    for (int k = 0; k < K; ++k) out[k] = p;
+  }
+}
 }  // namespace
 
 RowBand PictureScaler::scale(const std::uint32_t* src, int sw, int sh, std::uint32_t* dst, int dst_pitch, int dw,
@@ -104,12 +113,30 @@ RowBand PictureScaler::scale(const std::uint32_t* src, int sw, int sh, std::uint
   ready_ = true;
   const auto width = static_cast<std::size_t>(dw);
   rows_.resize(width * static_cast<std::size_t>(sh));
+  // Across, a whole multiple (the usual case: the 4:3 stretch only stretches the rows) has no
+  // seams: each pixel is repeated.
+  const int repeat = dw % sw == 0 ? dw / sw : 0;
   for (int y = from; y < to; ++y) {
     const std::uint32_t* in = src + static_cast<std::ptrdiff_t>(y) * sw;
     std::uint32_t* out = rows_.data() + static_cast<std::size_t>(y) * width;
-    for (std::size_t x = 0; x < width; ++x) {
-      const std::uint32_t a = in[across_.first[x]];
-      out[x] = across_.share[x] == 0 ? a : blend(a, in[across_.second[x]], across_.share[x]);
+    switch (repeat) {
+      case 1:
+        std::memcpy(out, in, width * sizeof(std::uint32_t));
+        break;
+      case 2:
+        repeat_pixels<2>(in, sw, out);
+        break;
+      case 3:
+        repeat_pixels<3>(in, sw, out);
+        break;
+      case 4:
+        repeat_pixels<4>(in, sw, out);
+        break;
+      default:
+        for (std::size_t x = 0; x < width; ++x) {
+          const std::uint32_t a = in[across_.first[x]];
+          out[x] = across_.share[x] == 0 ? a : blend(a, in[across_.second[x]], across_.share[x]);
+        }
     }
   }
   // The destination rows made of the changed source rows (the map only grows down the rows).

@@ -117,9 +117,28 @@ class Screen {
 
   // What the screen shows now: 320x200 in graphics, 640x200 (80 columns of 8x8 cells) in text.
   IndexedImage snapshot() const;
-  // True when the picture changed since the last call (cheap check for presenting).
+  // Counts the operations that drew on the screen or changed its palette (a cheap check for
+  // presenting: the same count, the same picture).
   std::uint64_t generation() const { return generation_; }
-  void touch() { ++generation_; }
+  // An operation drew: on any rows (touch), or only on rows first..last-1 (touch_rows).
+  void touch() {
+    ++generation_;
+    drawn_first_ = 0;
+    drawn_last_ = height;
+  }
+  void touch_rows(int first, int last) {
+    ++generation_;
+    if (first < drawn_first_) drawn_first_ = first;
+    if (last > drawn_last_) drawn_last_ = last;
+  }
+  // The rows drawn on since forget_drawn_rows() (every row until it is first called): only
+  // these can differ from what a presenter saw then.
+  int drawn_first() const { return drawn_first_; }
+  int drawn_last() const { return drawn_last_; }
+  void forget_drawn_rows() {
+    drawn_first_ = height;
+    drawn_last_ = 0;
+  }
 
  private:
   void put_char(unsigned char c);
@@ -139,6 +158,7 @@ class Screen {
   DrawState draw_;
   ReadScripts read_scripts_;
   std::uint64_t generation_ = 0;
+  int drawn_first_ = 0, drawn_last_ = height;
 };
 
 // The number as the PC's number printer writes it: sign position, up to 7 significant digits,

@@ -152,7 +152,7 @@ void place(Screen& screen, float x, float y, const SpriteImage& image, PlaceMode
     for (std::int64_t j = 0; j < h; ++j, src += w, dst += Screen::width) xor_row(dst, src, row_bytes);
   }
   screen.time().charge(screen.time().costs().pixel * w * h);
-  screen.touch();
+  screen.touch_rows(py, static_cast<int>(py + h));
 }
 
 }  // namespace qolt

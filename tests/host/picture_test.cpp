@@ -42,6 +42,14 @@ TEST(Picture, TellsOnlyTheRowsWhoseColoursChanged) {
   band = picture.update(screen);
   EXPECT_EQ(band.first, 50);
   EXPECT_EQ(band.last, 71);
+  screen.set_pixel(Screen::width - 1, Screen::height - 1, 4);  // the very last pixel alone
+  screen.touch();
+  band = picture.update(screen);
+  EXPECT_EQ(band.first, Screen::height - 1);
+  EXPECT_EQ(band.last, Screen::height);
+  screen.set_pixel(Screen::width - 1, Screen::height - 1, 0);
+  screen.touch();
+  EXPECT_EQ(picture.update(screen).first, Screen::height - 1);
 
   // A palette change: only the rows that show the changed colour.
   screen.set_palette(15, colour(0, 63, 0));

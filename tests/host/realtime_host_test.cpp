@@ -220,6 +220,56 @@ TEST(RealtimeHost, HoldsTheMachineBackAndShowsChangedRowsOncePerRefresh) {
   EXPECT_TRUE(services.shown_whole[shown]);
 }
 
+TEST(RealtimeHost, InStepWithRealTimeItWakesOnceARefreshAndKeysStillArriveWithinTheLead) {
+  // A machine far faster than real time (a sync costs 20 µs of real time) whose picture
+  // changes every 4 ms of machine time, for 2 s: the host sleeps once a refresh, shows one
+  // picture a refresh, asks for events only in its sleeps, and a key pressed at any moment
+  // reaches the PC within the lead and one sync of machine time.
+  FakeServices services;
+  Recorded recording;
+  RealtimeOptions options;
+  options.recorder = &recording;
+  RealtimeHost host(services, options);
+  Pc pc(host, PcConfig{});
+  pc.set_mode(ScreenMode::graphics256);
+  const Nanos t0 = pc.time().now();
+  host.sync(pc, t0);
+  std::vector<Nanos> pressed;  // real times
+  for (Nanos at = services.clock + 100 * ms; at < services.clock + 1900 * ms; at += 97 * ms + 300'000) {
+    services.later.push_back({at, key(KeyName::character, true, U'a')});
+    services.later.push_back({at, text("a")});
+    services.later.push_back({at + 1, key(KeyName::character, false, U'a')});
+    pressed.push_back(at);
+  }
+  const std::size_t shown = services.shown.size();
+  services.waits.clear();
+  const int polls = services.polls;
+  constexpr Nanos span = 2000 * ms;
+  for (Nanos t = t0 + 2 * ms; t <= t0 + span; t += 2 * ms) {
+    if ((t - t0) % (4 * ms) == 0) {
+      pc.screen().set_pixel(5, 20, static_cast<std::uint8_t>(((t - t0) / (4 * ms)) % 250 + 1));
+      pc.screen().touch();
+    }
+    services.clock += 20'000;
+    host.sync(pc, t);
+    EXPECT_LE(host.pacer().lead(t, services.clock), Pacer::lead_limit + RealtimeHost::sync_interval);
+  }
+  const double refreshes = static_cast<double>(span) / static_cast<double>(services.frame_period());
+  EXPECT_LE(static_cast<double>(services.waits.size()), 1.1 * refreshes);
+  EXPECT_GE(static_cast<double>(services.shown.size() - shown), 0.9 * refreshes);
+  EXPECT_LE(static_cast<double>(services.shown.size() - shown), 1.0 * refreshes + 1);
+  EXPECT_LE(services.polls - polls, static_cast<int>(2 * services.waits.size()));
+  std::vector<Nanos> delivered;  // machine times
+  for (const InputEvent& e : recording.events) {
+    if (e.kind == InputEvent::Kind::key) delivered.push_back(e.at);
+  }
+  ASSERT_EQ(delivered.size(), pressed.size());
+  for (std::size_t i = 0; i < pressed.size(); ++i) {
+    const Nanos due = pressed[i] + host.pacer().offset();  // the machine time due at that real time
+    EXPECT_LE(delivered[i] - due, Pacer::lead_limit + RealtimeHost::sync_interval) << i;
+  }
+}
+
 TEST(RealtimeHost, ThePageGetsItsTurnsWhileTheMachineRunsBehind) {
   FakeServices services;
   services.turns = 25 * ms;

@@ -80,5 +80,45 @@ TEST(Scaling, PixelsStaySharpBlocksAndOnlySeamsBlend) {
   EXPECT_LE(grey, 2 * 3);
 }
 
+TEST(Scaling, EveryWidthComesOutAsItsMapSays) {
+  // Whole multiples across (each pixel repeated) and widths between them (seams blended), each
+  // against the picture made pixel by pixel from the maps; then a change of one row.
+  constexpr int sw = 7, sh = 5;
+  std::vector<std::uint32_t> src(sw * sh);
+  for (std::size_t i = 0; i < src.size(); ++i) src[i] = 0xFF000000u | static_cast<std::uint32_t>(i * 0x0B1D37u);
+  for (const int dw : {7, 14, 21, 28, 35, 10, 23}) {
+    const int dh = 9;
+    const ScaleMap across = make_scale_map(sw, dw), down = make_scale_map(sh, dh);
+    const auto mix = [](std::uint32_t a, std::uint32_t b, int share) {
+      std::uint32_t out = 0;
+      for (int shift = 0; shift < 32; shift += 8) {
+        const std::uint32_t ca = (a >> shift) & 0xFF, cb = (b >> shift) & 0xFF;
+        out |= (((ca * (256 - share) + cb * share) >> 8) & 0xFF) << shift;
+      }
+      return out;
+    };
+    const auto expected = [&](const std::vector<std::uint32_t>& s, int x, int y) {
+      const auto xx = static_cast<std::size_t>(x), yy = static_cast<std::size_t>(y);
+      const auto at = [&](int row) {
+        const std::uint32_t* r = &s[static_cast<std::size_t>(row) * sw];
+        return mix(r[across.first[xx]], r[across.second[xx]], across.share[xx]);
+      };
+      return mix(at(down.first[yy]), at(down.second[yy]), down.share[yy]);
+    };
+    std::vector<std::uint32_t> dst(static_cast<std::size_t>(dw * dh), 0);
+    PictureScaler scaler;
+    scaler.scale(src.data(), sw, sh, dst.data(), dw, dw, dh);
+    std::vector<std::uint32_t> changed = src;
+    changed[3 * sw + 2] ^= 0x00FFFFFFu;
+    const RowBand band = scaler.scale(changed.data(), sw, sh, dst.data(), dw, dw, dh, 3, 4);
+    EXPECT_FALSE(band.empty()) << dw;
+    for (int y = 0; y < dh; ++y) {
+      for (int x = 0; x < dw; ++x) {
+        ASSERT_EQ(dst[static_cast<std::size_t>(y * dw + x)], expected(changed, x, y)) << dw << " wide, at " << x << "," << y;
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace qolt

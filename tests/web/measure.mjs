@@ -13,11 +13,13 @@
 //     itself is not changed) and notes its time and the rows of the emulated screen's 320x200
 //     picture that changed since the picture before (a page that calls no QoltWeb.present*
 //     is followed at each animation frame). What the noting costs the page is printed.
-//  2. the bare page: a 320x200 canvas stretched by CSS (image-rendering: pixelated) to the real
-//     canvas's size and place, which replays what that very real page showed: at each noted
-//     moment (a timer for each, nothing else runs) it changes those rows and puts only them on
-//     the canvas (putImageData with the rows as its dirty rectangle); in play it is given the
-//     same keys as the real page.
+//  2. the bare page: a canvas of the real canvas's size in canvas pixels, stretched by CSS
+//     (image-rendering: pixelated) to its size and place, which replays what that very real
+//     page showed: at each noted moment (a timer for each, nothing else runs) it changes those
+//     rows of a 320x200 picture, scales them as crisply as the page does (the same pixels:
+//     rows on a seam blended) and puts only the canvas rows they make on the canvas
+//     (putImageData with those rows as its dirty rectangle); in play it is given the same keys
+//     as the real page.
 // The CPU of all of Chromium's processes over each bare stretch is set against that over the
 // same stretch of the real page; each round's ratio is printed and that of all rounds.
 import fs from 'node:fs';
@@ -210,14 +212,17 @@ function installRecorder() {
     };
     wrapped.push(name);
   }
-  // Without a present* that is called, each animation frame (only while recording).
+  // Without a present* that is called, each animation frame (only while recording, and only
+  // then asked for: a page that asks for every frame keeps the browser making frames for it,
+  // which would count against the page).
   const frame = () => {
-    if (rec.on && rec.byFrame) shoot();
+    if (!rec.on || !rec.byFrame) return;
+    shoot();
     requestAnimationFrame(frame);
   };
-  requestAnimationFrame(frame);
   rec.start = () => {
     rec.byFrame = rec.presents === 0;
+    if (rec.byFrame) requestAnimationFrame(frame);
     rec.how = rec.byFrame ? 'at each animation frame (no QoltWeb.present* was called)'
                           : `at each call of QoltWeb.${wrapped.join(', QoltWeb.')}`;
     rec.from = performance.now();
@@ -244,20 +249,63 @@ function takeNotes() {
   return { notes, span: (rec.to - rec.from) / 1000, cost: rec.cost, calls: rec.calls, how: rec.how };
 }
 
-// The bare page: the picture at its own size, stretched to the real canvas's place by CSS.
+// The bare page: a canvas of the real canvas's own size (its width and height in canvas pixels,
+// stretched by CSS with hard pixel edges to the same place), showing a 320x200 picture as the
+// real page does, crisply: each changed picture row scaled across once, the canvas rows copied
+// from it, and on the seams between two picture rows the two mixed by the same sums, so that it
+// shows the same pixels the cheapest way it can (the browser has no crisp 4:3 stretch of its own:
+// a CSS stretch of 200 rows shows some rows thicker than others).
 function barePage(box) {
   return `<!doctype html><html><head><meta charset="utf-8"><title>bare</title><style>
 html, body { margin: 0; height: 100%; background: #000; }
 canvas { position: absolute; left: ${box.left}px; top: ${box.top}px; width: ${box.width}px; height: ${box.height}px;
          image-rendering: pixelated; background: #000; }
-</style></head><body><canvas width="320" height="200"></canvas><script>
+</style></head><body><canvas width="${box.canvasWidth}" height="${box.canvasHeight}"></canvas><script>
 'use strict';
 const canvas = document.querySelector('canvas');
 const ctx = canvas.getContext('2d', { alpha: false });
-const picture = ctx.createImageData(320, 200);
-const pixels = new Uint32Array(picture.data.buffer);
+const W = canvas.width, H = canvas.height, PW = 320, PH = 200;
+const out = ctx.createImageData(W, H);
+const outBytes = out.data, out32 = new Uint32Array(outBytes.buffer);
+const picture = new Uint32Array(PW * PH);
+const across = new Uint32Array(W * PH);  // each picture row scaled across the canvas
+const acrossBytes = new Uint8Array(across.buffer);
+// For each of n canvas rows or columns from m picture ones: the picture one, the next and the
+// next one's share in 256ths where it straddles their seam.
+function sources(m, n) {
+  const first = new Int32Array(n), second = new Int32Array(n), share = new Int32Array(n);
+  for (let i = 0; i < n; ++i) {
+    const from = i * m, to = (i + 1) * m, p0 = Math.floor(from / n), p1 = Math.floor((to - 1) / n);
+    first[i] = second[i] = p0;
+    if (n < m) {
+      first[i] = second[i] = Math.min(Math.floor((2 * i + 1) * m / (2 * n)), m - 1);
+    } else if (p1 > p0) {
+      const s = Math.floor(((to - p1 * n) * 256 + Math.floor(m / 2)) / m);
+      if (s >= 256) first[i] = second[i] = p1; else { second[i] = p1; share[i] = s; }
+    }
+  }
+  return { first, second, share };
+}
+const ac = sources(PW, W), dn = sources(PH, H);
+function scaleAcross(y) {
+  const o = y * W, p = y * PW;
+  for (let x = 0; x < W; ++x) {
+    const a = picture[p + ac.first[x]];
+    if (ac.share[x] === 0) { across[o + x] = a; continue; }
+    const b = picture[p + ac.second[x]], k = ac.share[x];
+    let v = 0;
+    for (let c = 0; c < 32; c += 8) v |= ((((a >>> c) & 255) * (256 - k) + ((b >>> c) & 255) * k) >> 8) << c;
+    across[o + x] = v >>> 0;
+  }
+}
+function canvasRow(y) {
+  const f = dn.first[y], k = dn.share[y];
+  if (k === 0) { out32.set(across.subarray(f * W, f * W + W), y * W); return; }
+  const a = f * W * 4, b = dn.second[y] * W * 4, o = y * W * 4, keep = 256 - k;
+  for (let i = 0; i < W * 4; ++i) outBytes[o + i] = (acrossBytes[a + i] * keep + acrossBytes[b + i] * k) >> 8;
+}
 // Replays notes [ms from the start, rows of the noted picture, [[from, to], ...]] for \`ms\`
-// milliseconds; resolves to {pictures, rows} put on the canvas.
+// milliseconds; resolves to {pictures, rows} of the picture changed.
 window.replay = (notes, ms) => new Promise((resolve) => {
   const t0 = performance.now();
   let next = 0, pictures = 0, rows = 0, count = 0;
@@ -267,12 +315,18 @@ window.replay = (notes, ms) => new Promise((resolve) => {
       const [, h, ranges] = notes[next++];
       if (ranges.length === 0) continue;
       const colour = 0xff000000 | ((++count * 0x9e3779b1) & 0xffffff);
+      let top = H, bottom = 0;
       for (const [a, b] of ranges) {
-        const from = Math.floor(a * 200 / h), to = Math.min(200, Math.ceil(b * 200 / h));
-        pixels.fill(colour, from * 320, to * 320);
-        ctx.putImageData(picture, 0, 0, 0, from, 320, to - from);
+        const from = Math.floor(a * PH / h), to = Math.min(PH, Math.ceil(b * PH / h));
+        for (let y = from; y < to; ++y) {
+          picture.fill(colour ^ y, y * PW, y * PW + PW);
+          scaleAcross(y);
+        }
         rows += to - from;
+        for (let y = 0; y < H; ++y) if (dn.second[y] >= from && dn.first[y] < to) { top = Math.min(top, y); bottom = y + 1; }
       }
+      for (let y = top; y < bottom; ++y) canvasRow(y);
+      if (bottom > top) ctx.putImageData(out, 0, 0, 0, top, W, bottom - top);
       pictures++;
     }
     if (next < notes.length) {
@@ -386,8 +440,8 @@ try {
   const atMenu = await page.evaluate(() => performance.now());
   console.log(`menu up ${(atMenu / 1000).toFixed(2)} s after the page was opened`);
   const box = await page.evaluate(() => {
-    const r = document.getElementById('qolt-screen').getBoundingClientRect();
-    return { left: r.left, top: r.top, width: r.width, height: r.height };
+    const c = document.getElementById('qolt-screen'), r = c.getBoundingClientRect();
+    return { left: r.left, top: r.top, width: r.width, height: r.height, canvasWidth: c.width, canvasHeight: c.height };
   });
   const firstReal = await playReal(page, {
     onMenu: (a, b, menu) => console.log(
@@ -410,8 +464,9 @@ try {
     pairs.push({ real, bare: await playBare(real, box) });
   }
 
-  console.log(`the page beside a bare page (a 320x200 canvas stretched by CSS to ${box.width}x${box.height}, ` +
-              `given only the rows that changed, at the same moments), ${stretch} s stretches in this Chromium ` +
+  console.log(`the page beside a bare page (a ${box.canvasWidth}x${box.canvasHeight} canvas like the page's, ` +
+              `stretched by CSS to ${box.width}x${box.height}, showing a 320x200 picture as crisply, given only ` +
+              `the rows that changed, at the same moments), ${stretch} s stretches in this Chromium ` +
               `run, ${rounds} round${rounds > 1 ? 's' : ''} (pictures noted ` +
               `${firstReal.play.recorded.how}):`);
   for (const [name, label] of [['menu', 'menu'], ['play', 'play, walking and jumping']]) {

@@ -18,7 +18,10 @@ bool newly_pressed(const PadControls& before, const PadControls& now) {
 }  // namespace
 
 void PageServices::wait(Nanos duration) {
-  const Nanos ms = duration / 1'000'000;
+  // Whole milliseconds, rounded up: a sleep that ends short of the moment asked for is followed
+  // by another wake, which costs the page far more than the machine's millisecond behind real
+  // time (a refresh up to that much early counts as due). 0 only gives the page its turn.
+  const Nanos ms = (duration + 999'999) / 1'000'000;
   page::sleep_ms(static_cast<int>(ms > 100 ? 100 : ms));
 }
 
