@@ -245,7 +245,14 @@ TEST(Rewind, TheQuickSlotSavesAndLoadsAndARefusedStateLeavesTheGameAlone) {
     plain.run();
     refused.run();
     EXPECT_EQ(refused.last_picture, plain.last_picture);
-    EXPECT_EQ(refused.recording.text(), plain.recording.text());
+    // The same input in the same order (the key's own wake may move a sync by a millisecond),
+    // and no 'from' line: nothing was loaded.
+    const auto words = [](const std::string& text) {
+      std::vector<std::string> out;
+      for (const ScriptEvent& e : parse(text)) out.push_back(format_script_line(e).substr(format_script_line(e).find(' ')));
+      return out;
+    };
+    EXPECT_EQ(words(refused.recording.text()), words(plain.recording.text()));
   }
 }
 
