@@ -1,6 +1,7 @@
 #include "host/state_file.hpp"
 
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -165,7 +166,12 @@ void put_screen(Writer& w, const ScreenContents& c) {
 void get_screen(Reader& r, ScreenContents& c) {
   c.mode = static_cast<ScreenMode>(r.within<int>(r.u8(), 0, 2, "the screen mode"));
   c.columns = r.i32();
-  if (c.columns != 40 && c.columns != 80) r.fail("the text width out of range");
+  // The width goes with the mode: 40 columns over the 256-colour screen, 80 over the two-colour
+  // one, either in text mode (a text cell is drawn at its column's pixels).
+  const bool width_fits = c.mode == ScreenMode::graphics256 ? c.columns == 40
+                          : c.mode == ScreenMode::graphics2 ? c.columns == 80
+                                                            : c.columns == 40 || c.columns == 80;
+  if (!width_fits) r.fail("the text width out of range");
   c.row = r.within(r.i32(), 1, Screen::text_rows, "the text row");
   c.column = r.within(r.i32(), 1, c.columns, "the text column");
   c.text_colour = r.within(r.i32(), 0, 255, "the text colour");
@@ -181,7 +187,10 @@ void get_screen(Reader& r, ScreenContents& c) {
   d.pen_y = static_cast<std::int16_t>(r.within(r.i32(), -32768, 32767, "the pen"));
   d.frac_x = r.u8(), d.frac_y = r.u8(), d.colour = r.u8();
   d.blind = r.boolean(), d.stay = r.boolean(), d.turned = r.boolean();
-  d.turn_c = r.f32(), d.turn_m = r.f32(), d.turn_s = r.f32();
+  // A turn's coefficients are a cosine and sines scaled by the pixels' aspect.
+  d.turn_c = r.within(r.f32(), -2.0f, 2.0f, "the pen's turn");
+  d.turn_m = r.within(r.f32(), -2.0f, 2.0f, "the pen's turn");
+  d.turn_s = r.within(r.f32(), -2.0f, 2.0f, "the pen's turn");
   d.scale = r.within(r.i32(), 0, 255, "the drawing scale");
 }
 
@@ -194,7 +203,7 @@ void get_entries(Reader& r, std::vector<QueueEntry>& entries) {
   entries.resize(r.count(max_entries, "queue entries"));
   for (QueueEntry& e : entries) {
     e.frequency = r.f64();
-    e.ticks = r.within(r.i32(), 0, 1 << 24, "a note's length");
+    e.ticks = r.within(r.i32(), 0, 65535, "a note's length");
     if (!(e.frequency >= 0 && e.frequency < 1e6)) r.fail("a note's pitch out of range");
   }
 }
@@ -214,7 +223,15 @@ void put_music(Writer& w, const MusicPlayerState& m) {
   for (const SoundEntry& e : m.handed) w.i64(e.start), w.i64(e.duration), w.f64(e.frequency);
 }
 
-void get_music(Reader& r, MusicPlayerState& m) {
+// The speaker's times lie around the keyframe's: up to a day before it, and no further ahead
+// than a full queue of the longest notes (38 of 65535 play-clock ticks, under two hours).
+// (In 128 bits: after a refused field, `now` may be anything.)
+bool near(Nanos t, Nanos now) {
+  __extension__ typedef __int128 Wide;
+  return Wide{t} >= Wide{now} - MachineTime::day && Wide{t} <= Wide{now} + Wide{2 * 3600} * MachineTime::second;
+}
+
+void get_music(Reader& r, MusicPlayerState& m, Nanos now) {
   m.music.tempo = r.within(r.i32(), 32, 255, "the tempo");
   m.music.length = r.within(r.i32(), 1, 64, "the note length");
   m.music.octave = r.within(r.i32(), 0, 6, "the octave");
@@ -227,13 +244,17 @@ void get_music(Reader& r, MusicPlayerState& m) {
   m.queued_ends.resize(r.count(MusicPlayer::queue_capacity, "queued notes"));
   for (Nanos& t : m.queued_ends) t = r.i64();
   m.run_start = r.i64();
+  bool times_near = near(m.speaker_free_at, now) && near(m.run_start, now);
+  for (Nanos t : m.queued_ends) times_near = times_near && near(t, now);
   m.run_ticks = r.within<std::int64_t>(r.i64(), 0, std::int64_t{1} << 40, "the speaker's run");
   m.handed.resize(r.count(max_entries, "sounding notes"));
   for (SoundEntry& e : m.handed) {
     e.start = r.i64(), e.duration = r.within<Nanos>(r.i64(), 0, MachineTime::day, "a note's length");
     e.frequency = r.f64();
     if (!(e.frequency >= 0 && e.frequency < 1e6)) r.fail("a note's pitch out of range");
+    times_near = times_near && near(e.start, now);
   }
+  if (!times_near) r.fail("the speaker's times lie far from the keyframe's");
 }
 
 void put_joystick(Writer& w, const JoystickState& j) {
@@ -390,18 +411,21 @@ bool decode_state(std::string_view bytes, SavedMoment& out, std::string* error) 
         r.fail("a picture larger than its block");
     }
   }
-  get_music(r, k->pc.music);
+  get_music(r, k->pc.music, k->pc.now);
   const std::uint32_t keys = r.count(KeyBuffer::capacity, "waiting keys");
   for (std::uint32_t i = 0; i < keys && r.ok(); ++i) {
     k->pc.keys.push_back(r.str(2));
     if (k->pc.keys.back().empty()) r.fail("an empty key");
   }
   get_joystick(r, k->pc.joystick);
-  for_each_field(k->game, [&r](const char*, auto& v) {
+  // The game keeps counts, positions, scores and clock readings in its numbers: all finite and
+  // far below a billion, which keeps every use of them well defined.
+  for_each_field(k->game, [&r](const char* name, auto& v) {
     if constexpr (std::is_same_v<std::decay_t<decltype(v)>, std::string>) {
       v = r.str();
     } else {
       v = r.f32();
+      if (r.ok() && !(std::fabs(v) <= 1e9f)) r.fail(std::string("the game's ") + name + " out of range");
     }
   });
   k->world_updates = r.u64();

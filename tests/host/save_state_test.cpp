@@ -164,6 +164,43 @@ TEST(SaveState, DamagedCutForeignAndNewerFilesAreRefusedByName) {
   EXPECT_NE(missing.err.find("cannot load no-such.qsave: No such file"), std::string::npos) << missing.err;
 }
 
+// States with fields the game never makes, written with a good checksum: refused before the
+// game could act on them (a level cast to a palette value, a text cell drawn off the screen, a
+// wait for a note that ends in years).
+TEST(SaveState, CraftedFieldsTheGameNeverMakesAreRefused) {
+  const HeadlessRun run = run_headless("0 joystick 128 128\n4 key space\n12 save s.qsave\n13 end\n");
+  ASSERT_EQ(run.status, 0) << run.err;
+  SavedMoment good;
+  std::string error;
+  ASSERT_TRUE(decode_state(run.file("s.qsave"), good, &error)) << error;
+  struct Case {
+    const char* name;
+    void (*change)(Keyframe&);
+    const char* says;
+  } cases[] = {
+      {"a level far outside the reds", [](Keyframe& k) { k.game.logo_level_a = -2.55e38f; }, "the game's logo_level_a out of range"},
+      {"a position that is no number", [](Keyframe& k) { k.game.player_x = std::nanf(""); }, "the game's player_x out of range"},
+      {"an endless score", [](Keyframe& k) { k.game.score_1 = INFINITY; }, "the game's score_1 out of range"},
+      {"80 columns over the 256-colour screen", [](Keyframe& k) { k.pc.screen.columns = 80; }, "the text width out of range"},
+      {"a turn that is no number", [](Keyframe& k) { k.pc.screen.draw.turn_c = INFINITY; }, "the pen's turn out of range"},
+      {"a note that ends in years",
+       [](Keyframe& k) { k.pc.music.speaker_free_at = k.pc.now + 100 * MachineTime::day; }, "the speaker's times lie far"},
+      {"a note longer than the play clock counts",
+       [](Keyframe& k) { k.pc.music.last_entries.assign(1, QueueEntry{440.0, 70000}); }, "a note's length out of range"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto k = std::make_shared<Keyframe>(*good.keyframe);
+    c.change(*k);
+    SavedMoment bad = good;
+    bad.keyframe = k;
+    SavedMoment out;
+    EXPECT_FALSE(decode_state(encode_state(bad), out, &error));
+    EXPECT_NE(error.find(c.says), std::string::npos) << error;
+    EXPECT_FALSE(out.keyframe);  // nothing of it was taken
+  }
+}
+
 TEST(SaveState, TheStateSetsTheMachineAndTheScriptSaysWhereItStarts) {
   const HeadlessRun source = run_headless("0 machine 23:59:58 2\n7 key space\n10 save s.qsave\n11 end\n");
   ASSERT_EQ(source.status, 0) << source.err;
