@@ -10,7 +10,7 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { chromium } from 'playwright-core';
-import { chromiumPath, readPng, runHeadless } from './harness.mjs';
+import { check, chromiumPath, readPng, results, runHeadless, test } from './harness.mjs';
 
 function setUpFailed(what, e) {
   console.log(`FAIL  ${what}\n      ${String(e && e.message || e).split('\n').join('\n      ')}`);
@@ -29,19 +29,6 @@ const ref = { menu: readPng(path.join(refDir, 'menu.png')), banner: readPng(path
 fs.rmSync(refDir, { recursive: true, force: true });
 // The menu cursor's column, blanked and redrawn on every pass of the menu.
 const cursorColumn = [104, 72, 112, 168];
-
-let passed = 0, failed = 0;
-async function test(name, fn) {
-  try {
-    await fn();
-    ++passed;
-    console.log(`ok    ${name}`);
-  } catch (e) {
-    ++failed;
-    console.log(`FAIL  ${name}\n      ${String(e && e.message || e).split('\n').join('\n      ')}`);
-  }
-}
-function check(cond, message) { if (!cond) throw new Error(message); }
 
 async function until(page, probe, what, timeout = 15000) {
   const end = Date.now() + timeout;
@@ -189,10 +176,10 @@ try {
   if (errors.length) {
     await test('the page reported no errors', async () => { throw new Error(errors.join('\n')); });
   }
-  exitCode = failed ? 1 : 0;
+  exitCode = results.failed ? 1 : 0;
 } finally {
   await context.close().catch(() => {});
   cleanUp();
 }
-console.log(`${passed} passed, ${failed} failed`);
+console.log(`${results.passed} passed, ${results.failed} failed`);
 process.exit(exitCode);

@@ -6,7 +6,7 @@
 // Closes with "N passed, N failed" and exits non-zero when anything failed.
 import fs from 'node:fs';
 import path from 'node:path';
-import { launch, readPng, runHeadless, serve, webDir } from './harness.mjs';
+import { check, launch, readPng, results, runHeadless, serve, test, webDir } from './harness.mjs';
 
 const W = 320, H = 200;
 
@@ -71,22 +71,8 @@ function compareIndices(got, want, { only = null, skip = [] } = {}) {
   return n ? `${n} pixels differ, within x ${box[0]}..${box[2]}, y ${box[1]}..${box[3]}` : '';
 }
 
-// --- A tiny runner ------------------------------------------------------------------------------
-let passed = 0, failed = 0;
+// --- The runner (test and check are the harness's) ----------------------------------------------
 const notes = [];
-
-async function test(name, fn) {
-  try {
-    await fn();
-    ++passed;
-    console.log(`ok    ${name}`);
-  } catch (e) {
-    ++failed;
-    console.log(`FAIL  ${name}\n      ${String(e && e.message || e).split('\n').join('\n      ')}`);
-  }
-}
-
-function check(cond, message) { if (!cond) throw new Error(message); }
 
 // Polls `probe` until it returns a truthy value; throws with the last value when time runs out.
 async function until(page, probe, { timeout = 10000, every = 50, what = 'the condition' } = {}) {
@@ -690,15 +676,15 @@ try {
     await ctx.close();
   });
 
-  exitCode = failed ? 1 : 0;
+  exitCode = results.failed ? 1 : 0;
 } catch (e) {
   console.log(`FAIL  the test run itself\n      ${e && e.stack || e}`);
-  ++failed;
+  ++results.failed;
 } finally {
   await browser.close();
   server.close();
   fs.rmSync(refDir, { recursive: true, force: true });
 }
 for (const n of notes) console.log(`note  ${n}`);
-console.log(`${passed} passed, ${failed} failed`);
-process.exit(failed ? 1 : exitCode);
+console.log(`${results.passed} passed, ${results.failed} failed`);
+process.exit(results.failed ? 1 : exitCode);

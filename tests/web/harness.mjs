@@ -121,3 +121,18 @@ export function readPng(file) {
   }
   return { width, height, channels, pixels, palette };
 }
+
+// The test scripts' tally: each test run by name and told as ok or FAIL, with the counts for the
+// last line and the exit status.
+export const results = { passed: 0, failed: 0 };
+export async function test(name, fn) {
+  try {
+    await fn();
+    ++results.passed;
+    console.log(`ok    ${name}`);
+  } catch (e) {
+    ++results.failed;
+    console.log(`FAIL  ${name}\n      ${String(e && e.message || e).split('\n').join('\n      ')}`);
+  }
+}
+export function check(cond, message) { if (!cond) throw new Error(message); }
