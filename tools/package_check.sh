@@ -188,7 +188,9 @@ else
 fi
 # lintian says "running with root privileges is not recommended" when run as root.
 lintian_status=0
-lintian --fail-on error --display-info "$deb" >"$work/lintian.txt" 2>&1 || lintian_status=$?
+# Its own temporary files (it leaves some behind) go into the scratch folder, which goes at the end.
+mkdir -p "$work/lintian-tmp"
+TMPDIR="$work/lintian-tmp" lintian --fail-on error --display-info "$deb" >"$work/lintian.txt" 2>&1 || lintian_status=$?
 out="$(grep -v 'running with root privileges' "$work/lintian.txt" || true)"
 if [ "$lintian_status" -eq 0 ]; then
   ok "lintian reports no errors${out:+ (it says: ${out//$'\n'/; })}"
