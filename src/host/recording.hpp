@@ -107,9 +107,10 @@ class TextRecorder final : public ScriptRecorder {
  public:
   const std::string& text() const { return text_; }
   // The save state the recording starts from, when it was taken up from one ("" otherwise),
-  // offered beside it under the name its `from` line gives.
+  // offered beside it under the name its `from` line gives: the page's recording downloads as
+  // qolt-session.txt, and its state is named as a recording file's state is.
   const std::string& state() const { return state_; }
-  static constexpr const char* state_name = "qolt-session-from.qsave";
+  static constexpr const char* state_name = "qolt-session.txt-from.qsave";
 
  private:
   void write(const std::string& line) override { text_ += line; }

@@ -199,7 +199,7 @@ TEST(Rewind, TheQuickSlotSavesAndLoadsAndARefusedStateLeavesTheGameAlone) {
     jumped_back = jumped_back || (s.shown[i - 1].machine > saved.moment + second && s.shown[i].machine <= saved.moment + second / 10);
   EXPECT_TRUE(jumped_back);
   // The recording starts from the state: its 'from' line, and only what came after the load.
-  EXPECT_NE(s.recording.text().find(" from qolt-session-from.qsave\n"), std::string::npos) << s.recording.text();
+  EXPECT_NE(s.recording.text().find(std::string(" from ") + TextRecorder::state_name + "\n"), std::string::npos) << s.recording.text();
   EXPECT_EQ(s.recording.state(), s.services.slots[RealtimeHost::quick_slot]);
 
   // Rewound from after a load to before the loaded moment, with input in between: the

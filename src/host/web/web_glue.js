@@ -436,7 +436,7 @@ var QoltWeb = (function () {
     download(new Blob([text], { type: 'text/plain' }), 'qolt-session.txt');
     // A session taken up from a save state starts from it: the state goes beside the script.
     const state = Module.qoltRecordingState();
-    if (state) download(new Blob([state], { type: 'application/octet-stream' }), 'qolt-session.txt-from.qsave');
+    if (state) download(new Blob([state], { type: 'application/octet-stream' }), Module.qoltRecordingStateName());
   }
 
   // --- Save states (F5, F9): in the page's local storage, base64 ------------------------------
@@ -615,6 +615,8 @@ Module.qoltRecordingState = function () {
   const ptr = Module['_qolt_recording_state']();
   return HEAPU8.slice(ptr, ptr + size);
 };
+// The name the recording's 'from' line gives its state.
+Module.qoltRecordingStateName = function () { return qoltString(Module['_qolt_recording_state_name']()); };
 // Frames shown, when the first one was, and the speaker's state.
 Module.qoltStats = function () {
   return Object.assign({ audio: QoltWeb.audioState() }, QoltWeb.stats);

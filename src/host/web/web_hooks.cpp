@@ -73,6 +73,7 @@ EMSCRIPTEN_KEEPALIVE const char* qolt_recording_state() {
   const qolt::TextRecorder* r = qolt::hooked().recording;
   return r ? r->state().data() : "";
 }
+EMSCRIPTEN_KEEPALIVE const char* qolt_recording_state_name() { return qolt::TextRecorder::state_name; }
 EMSCRIPTEN_KEEPALIVE int qolt_recording_state_size() {
   const qolt::TextRecorder* r = qolt::hooked().recording;
   return r ? static_cast<int>(r->state().size()) : 0;
