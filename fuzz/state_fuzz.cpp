@@ -12,8 +12,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 
 #include "game/game.hpp"
+#include "host/headless/headless_host.hpp"
 #include "host/run_game.hpp"
 #include "host/state_file.hpp"
 #include "platform/errors.hpp"
@@ -25,50 +27,10 @@ namespace {
   std::abort();
 }
 
-std::uint64_t fnv1a(const std::string& bytes) {
-  std::uint64_t h = 0xcbf29ce484222325ull;
-  for (unsigned char c : bytes) {
-    h ^= c;
-    h *= 0x100000001b3ull;
-  }
-  return h;
-}
-
-void put(std::string& out, std::uint64_t v, int bytes) {
-  for (int i = 0; i < bytes; ++i) out.push_back(static_cast<char>(v >> (8 * i)));
-}
-
-// Ends the run a little after the moment it starts from (a twentieth of a second of the
-// reference PC's work, whatever speed the state's machine runs at), handing over the state's
-// own input.
-class ShortHost final : public qolt::Host {
- public:
-  explicit ShortHost(const qolt::SavedMoment& m) {
-    replay_.start(m);
-    const double work = static_cast<double>(qolt::MachineTime::second / 20) / m.keyframe->pc.config.speed;
-    end_ = m.moment + std::max<qolt::Nanos>(1, static_cast<qolt::Nanos>(work));
-  }
-  qolt::Nanos sync(qolt::Pc& pc, qolt::Nanos now) override {
-    if (now >= end_) throw qolt::ProgramEnd{0};
-    const qolt::Nanos next = replay_.active() ? replay_.sync(pc, now) : end_;
-    return std::min(next, end_);
-  }
-
- private:
-  qolt::MomentReplay replay_;
-  qolt::Nanos end_ = 0;
-};
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const std::string body(reinterpret_cast<const char*>(data), size);
-  std::string file = "QOLTSAVE";
-  put(file, qolt::state_file_version, 4);
-  put(file, 0, 4);
-  put(file, body.size(), 8);
-  put(file, fnv1a(body), 8);
-  file += body;
+  const std::string file = qolt::state_file_with_body(std::string_view(reinterpret_cast<const char*>(data), size));
 
   qolt::SavedMoment m;
   std::string error;
@@ -78,7 +40,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   if (qolt::encode_state(m) != file) fail("an accepted state written back differs");
 
-  ShortHost host(m);
+  // The headless runner takes it up, as --load does, and ends a little after its moment: a
+  // twentieth of a second of the reference PC's work, whatever speed the state's machine runs at.
+  qolt::HeadlessOptions options;
+  const double work = static_cast<double>(qolt::MachineTime::second / 20) / m.keyframe->pc.config.speed;
+  qolt::ScriptEvent end(qolt::InputEvent::session_end());
+  end.at = m.moment + std::max<qolt::Nanos>(1, static_cast<qolt::Nanos>(work));
+  options.events.push_back(end);
+  options.start = m;
+  qolt::HeadlessHost host(std::move(options));
   qolt::Pc pc(host, m.keyframe->pc.config);
   qolt::Game game(pc);
   qolt::run_game(pc, game, m.keyframe);

@@ -10,7 +10,7 @@
 
 #include "platform/costs.hpp"
 #include "soak/coverage.hpp"
-#include "soak/fnv1a.hpp"  // the report's hashes are FNV-1a over the trace lines, as fnv1a folds them
+#include "host/fnv1a.hpp"  // the report's hashes are FNV-1a over the trace lines, as fnv1a folds them
 
 namespace qolt::soak {
 

@@ -9,7 +9,7 @@
 #include "host/recording.hpp"
 #include "platform/host.hpp"
 #include "soak/coverage.hpp"
-#include "soak/fnv1a.hpp"
+#include "host/fnv1a.hpp"
 #include "soak/program_watch.hpp"
 #include "soak/soak_player.hpp"
 

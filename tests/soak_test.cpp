@@ -59,7 +59,7 @@ TEST(Soak, AGeneratedRunPlaysTheSameInTheHeadlessRunner) {
   ASSERT_EQ(run.status, 0) << run.err;
   const std::string trace = run.file("trace.jsonl");
   EXPECT_EQ(run.lines("trace.jsonl").size(), r.recorded_world_updates);
-  EXPECT_EQ(soak::fnv1a(soak::fnv_offset, trace.data(), trace.size()), r.recorded_trace_hash);
+  EXPECT_EQ(fnv1a(fnv_offset, trace.data(), trace.size()), r.recorded_trace_hash);
 
   // Another seed plays differently: the hash sees the input.
   soak::SoakOptions other = o;

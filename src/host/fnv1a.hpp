@@ -1,10 +1,10 @@
 #pragma once
-// FNV-1a, 64 bits: how the soak folds every trace line, and every sound the speaker makes, into
-// one number instead of writing them out.
+// FNV-1a, 64 bits: the checksum of a save state, and how the soak folds every trace line and
+// every sound the speaker makes into one number instead of writing them out.
 #include <cstddef>
 #include <cstdint>
 
-namespace qolt::soak {
+namespace qolt {
 
 constexpr std::uint64_t fnv_offset = 0xcbf29ce484222325ULL;
 
@@ -18,4 +18,4 @@ inline std::uint64_t fnv1a(std::uint64_t hash, const void* data, std::size_t siz
   return hash;
 }
 
-}  // namespace qolt::soak
+}  // namespace qolt

@@ -11,6 +11,7 @@
 #include <type_traits>
 #include <unistd.h>
 
+#include "host/fnv1a.hpp"
 #include "host/script_words.hpp"
 
 namespace qolt {
@@ -24,14 +25,7 @@ constexpr std::uint32_t max_string = 4096;
 constexpr std::uint32_t max_entries = 1u << 16;
 constexpr std::uint32_t max_inputs = 1u << 20;
 
-std::uint64_t fnv1a(std::string_view bytes) {
-  std::uint64_t h = 0xcbf29ce484222325ull;
-  for (unsigned char c : bytes) {
-    h ^= c;
-    h *= 0x100000001b3ull;
-  }
-  return h;
-}
+std::uint64_t checksum_of(std::string_view bytes) { return fnv1a(fnv_offset, bytes.data(), bytes.size()); }
 
 class Writer {
  public:
@@ -349,14 +343,17 @@ std::string encode_state(const SavedMoment& m) {
   w.u64(k.world_updates);
   w.u32(static_cast<std::uint32_t>(m.inputs.size()));
   for (const InputEvent& e : m.inputs) put_input(w, e);
+  return state_file_with_body(w.out);
+}
 
+std::string state_file_with_body(std::string_view body) {
   Writer file;
   file.bytes(magic, sizeof magic);
   file.u32(state_file_version);
   file.u32(0);
-  file.u64(w.out.size());
-  file.u64(fnv1a(w.out));
-  file.out += w.out;
+  file.u64(body.size());
+  file.u64(checksum_of(body));
+  file.out += body;
   return std::move(file.out);
 }
 
@@ -381,7 +378,7 @@ bool decode_state(std::string_view bytes, SavedMoment& out, std::string* error) 
     return refuse(length > bytes.size() - header_bytes ? "the save state is cut short" : "the save state has bytes after its end");
   }
   const std::string_view payload = bytes.substr(header_bytes);
-  if (fnv1a(payload) != checksum) return refuse("the save state is damaged (its checksum does not match)");
+  if (checksum_of(payload) != checksum) return refuse("the save state is damaged (its checksum does not match)");
 
   Reader r(payload);
   auto k = std::make_shared<Keyframe>();

@@ -18,6 +18,9 @@ constexpr std::size_t max_state_file_bytes = 16u << 20;
 
 // The file's bytes for a moment.
 std::string encode_state(const SavedMoment& moment);
+// A whole file for the body of one: the header (magic, version, the body's length and
+// checksum), then the body. (encode_state's last step; tools that make bodies of their own use it.)
+std::string state_file_with_body(std::string_view body);
 // The moment in a file's bytes; false with the reason (without the file's name).
 bool decode_state(std::string_view bytes, SavedMoment& moment, std::string* error);
 

@@ -89,9 +89,6 @@ class Timeline final : public ResumeWatcher {
   SavedMoment moment_at(Nanos t, std::size_t earlier = 0) const;
   // The run goes on from `t` another way: keyframes and input after `t` are forgotten.
   void drop_after(Nanos t);
-  // Takes no keyframe until machine time has passed `t` (a run that is being run again passes
-  // the points it has keyframes of).
-  void hold_until(Nanos t) { hold_until_ = t; }
   // Starts over from a loaded moment: its keyframe and input are all there is.
   void reset_to(const SavedMoment& moment);
 
@@ -111,6 +108,8 @@ class Timeline final : public ResumeWatcher {
   std::deque<InputEvent> inputs_;
   std::uint64_t first_input_ = 0;  // the number of the input at the front of inputs_
   std::size_t memory_ = 0;
+  // After reset_to, every input up to the loaded moment is logged already: a keyframe taken
+  // before that moment would count input still to come as in it, so none is taken until then.
   Nanos hold_until_ = -1;
 };
 

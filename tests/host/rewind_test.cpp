@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "host/headless/headless_host.hpp"
 #include "host/realtime_host.hpp"
 #include "host/recording.hpp"
 #include "host/run_game.hpp"
@@ -62,37 +63,13 @@ struct Session {
   }
 };
 
-// The headless runner's way with a state: its keyframe restored, its input up to its moment,
-// then the script's events after the moment. Returns the last picture.
-class FromStateHost final : public Host {
- public:
-  FromStateHost(const std::vector<ScriptEvent>& events, const SavedMoment& m) : events_(events) {
-    replay_.start(m);
-    while (next_ < events_.size() && events_[next_].at <= m.moment) ++next_;
-  }
-  Nanos sync(Pc& pc, Nanos now) override {
-    if (replay_.active()) {
-      const Nanos next = replay_.sync(pc, now);
-      if (replay_.active()) return next;
-    }
-    while (next_ < events_.size() && events_[next_].at <= now) {
-      const ScriptEvent& ev = events_[next_++];
-      if (!ev.is(ScriptEvent::Command::input)) continue;
-      if (ev.kind == InputEvent::Kind::end) throw ProgramEnd{0};
-      deliver_input(pc, ev, now);
-    }
-    if (next_ >= events_.size()) throw ProgramEnd{0};
-    return events_[next_].at;
-  }
-
- private:
-  const std::vector<ScriptEvent>& events_;
-  std::size_t next_ = 0;
-  MomentReplay replay_;
-};
-
+// The recording replayed by the headless runner from the state it starts from (as its 'from'
+// line has it do); returns the last picture.
 std::vector<std::uint8_t> replay_from(const std::vector<ScriptEvent>& events, const SavedMoment& m) {
-  FromStateHost host(events, m);
+  HeadlessOptions options;
+  options.events = events;
+  options.start = m;
+  HeadlessHost host(std::move(options));
   Pc pc(host, m.keyframe->pc.config);
   Game game(pc);
   run_game(pc, game, m.keyframe);

@@ -107,18 +107,8 @@ struct BadFile {
   const char* says;
 };
 
-std::uint64_t fnv(const std::string& s) {
-  std::uint64_t h = 0xcbf29ce484222325ull;
-  for (unsigned char c : s) h = (h ^ c) * 0x100000001b3ull;
-  return h;
-}
-// Puts the right checksum back after a change to the body (offset 24, after magic, version,
-// flags and length).
-std::string with_checksum(std::string b) {
-  const std::uint64_t h = fnv(b.substr(32));
-  for (int i = 0; i < 8; ++i) b[24 + i] = static_cast<char>(h >> (8 * i));
-  return b;
-}
+// Puts the right checksum back after a change to the body (after the 32 bytes of header).
+std::string with_checksum(const std::string& b) { return state_file_with_body(std::string_view(b).substr(32)); }
 
 TEST(SaveState, DamagedCutForeignAndNewerFilesAreRefusedByName) {
   const HeadlessRun source = run_headless("0 joystick 128 128\n7 key space\n10 save good.qsave\n11 end\n");

@@ -10,13 +10,8 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { chromium } from 'playwright-core';
-import { check, chromiumPath, readPng, results, runHeadless, test } from './harness.mjs';
+import { check, chromiumPath, readPng, results, runHeadless, setUpFailed, test } from './harness.mjs';
 
-function setUpFailed(what, e) {
-  console.log(`FAIL  ${what}\n      ${String(e && e.message || e).split('\n').join('\n      ')}`);
-  console.log('0 passed, 1 failed');
-  process.exit(1);
-}
 process.on('uncaughtException', (e) => setUpFailed('the test run itself', e));
 process.on('unhandledRejection', (e) => setUpFailed('the test run itself', e));
 

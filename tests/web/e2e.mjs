@@ -6,18 +6,12 @@
 // Closes with "N passed, N failed" and exits non-zero when anything failed.
 import fs from 'node:fs';
 import path from 'node:path';
-import { check, launch, readPng, results, runHeadless, serve, test, webDir } from './harness.mjs';
+import { check, launch, readPng, results, runHeadless, serve, setUpFailed, test, webDir } from './harness.mjs';
 
-const W = 320, H = 200;
-
-// Anything that stops the run before its tests ends it with the closing line all the same.
-function setUpFailed(what, e) {
-  console.log(`FAIL  ${what}\n      ${String(e && e.message || e).split('\n').join('\n      ')}`);
-  console.log('0 passed, 1 failed');
-  process.exit(1);
-}
 process.on('uncaughtException', (e) => setUpFailed('the test run itself', e));
 process.on('unhandledRejection', (e) => setUpFailed('the test run itself', e));
+
+const W = 320, H = 200;
 
 // --- Reference pictures from the headless runner ---------------------------------------------
 // Machine time is virtual there. The opening animation holds its last frame for two seconds

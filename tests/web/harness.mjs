@@ -122,6 +122,13 @@ export function readPng(file) {
   return { width, height, channels, pixels, palette };
 }
 
+// Anything that stops a run before or between its tests ends it with the closing line all the
+// same.
+export function setUpFailed(what, e) {
+  console.log(`FAIL  ${what}\n      ${String(e && e.message || e).split('\n').join('\n      ')}`);
+  console.log('0 passed, 1 failed');
+  process.exit(1);
+}
 // The test scripts' tally: each test run by name and told as ok or FAIL, with the counts for the
 // last line and the exit status.
 export const results = { passed: 0, failed: 0 };

@@ -106,8 +106,9 @@ int read_gamepads(PadState (&pads)[max_pads]) {
   const int n = js_read_gamepads(raw, max_pads);
   for (int i = 0; i < n; ++i) {
     const int* r = raw + 4 * i;
-    PadState& p = pads[i];
-    p.id = r[0];
+    pads[i].id = r[0];
+    PadControls& p = pads[i].controls;
+    p = PadControls{};
     p.left_x = r[1];
     p.left_y = r[2];
     const int b = r[3];

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "host/stick.hpp"
 #include "host/web/dom_keys.hpp"
 #include "platform/costs.hpp"
 
@@ -40,9 +41,7 @@ bool take_attention();
 // A gamepad as the browser reports it (standard layout).
 struct PadState {
   int id = 0;
-  int left_x = 0, left_y = 0;  // -32768..32767
-  bool south = false, west = false, right_shoulder = false, left_shoulder = false;
-  bool dpad_up = false, dpad_down = false, dpad_left = false, dpad_right = false;
+  PadControls controls;
 };
 constexpr int max_pads = 8;
 // The gamepads connected now, into `pads`; returns how many.

@@ -78,17 +78,7 @@ void PageServices::read_pads() {
   }
   for (int i = 0; i < n; ++i) {
     const page::PadState& p = read[i];
-    PadControls c;
-    c.left_x = p.left_x;
-    c.left_y = p.left_y;
-    c.south = p.south;
-    c.west = p.west;
-    c.right_shoulder = p.right_shoulder;
-    c.left_shoulder = p.left_shoulder;
-    c.dpad_up = p.dpad_up;
-    c.dpad_down = p.dpad_down;
-    c.dpad_left = p.dpad_left;
-    c.dpad_right = p.dpad_right;
+    const PadControls& c = p.controls;
     auto known = std::find_if(pads_.begin(), pads_.end(), [&](const auto& k) { return k.first == p.id; });
     const bool fresh = known == pads_.end();
     if (!fresh && known->second == c) continue;
