@@ -80,7 +80,6 @@ class RealtimeHost final : public Host {
   const Overlay& overlay() const { return overlay_; }
   int volume() const { return volume_; }
   bool muted() const { return muted_; }
-  const Timeline& timeline() const { return timeline_; }
   bool rewinding() const { return rewinding_; }
 
  private:

@@ -53,7 +53,6 @@ class MomentReplay {
  public:
   void start(SavedMoment moment);
   bool active() const { return active_; }
-  Nanos moment() const { return moment_.moment; }
   // At a sync at `now`: hands over the input due by now and returns the next instant the
   // replay needs a sync at (its next input, or the moment); at the moment it ends (active()
   // turns false) and returns the moment.

@@ -72,48 +72,51 @@ class Screen {
 
   // --- Modes, clearing, palette ---
   void set_mode(ScreenMode mode);
-  ScreenMode mode() const { return mode_; }
+  ScreenMode mode() const { return c_.mode; }
   void clear_screen();
   void reset_palette();
   // index 0..255; value 0x00BBGGRR with 6-bit levels, or -1 to leave the entry.
   void set_palette(std::int64_t index, std::int64_t value);
-  const Palette& palette() const { return palette_; }
+  const Palette& palette() const { return c_.palette; }
 
   // --- Text ---
   void locate(int row, int column);
   void set_text_colour(int colour);
   // The two-argument form: a background may be given only in the text modes.
   void set_text_colours(int colour, int background);
-  int text_colour() const { return text_colour_; }
-  int cursor_row() const { return row_; }
-  int cursor_column() const { return column_; }
-  int text_columns() const { return columns_; }
+  int text_colour() const { return c_.text_colour; }
+  int cursor_row() const { return c_.row; }
+  int cursor_column() const { return c_.column; }
+  int text_columns() const { return c_.columns; }
   void print_text(std::string_view text, bool line_end);
   void print_number(float value, bool line_end);
 
   // --- Pixels (no cost charged: the operations that use them charge) ---
-  std::uint8_t pixel(int x, int y) const { return pixels_[static_cast<std::size_t>(y * width + x)]; }
-  void set_pixel(int x, int y, std::uint8_t c) { pixels_[static_cast<std::size_t>(y * width + x)] = c; }
+  std::uint8_t pixel(int x, int y) const { return c_.pixels[static_cast<std::size_t>(y * width + x)]; }
+  void set_pixel(int x, int y, std::uint8_t c) { c_.pixels[static_cast<std::size_t>(y * width + x)] = c; }
   static bool on_screen(int x, int y) { return x >= 0 && x < width && y >= 0 && y < height; }
-  std::uint8_t* pixel_data() { return pixels_.data(); }
-  const std::uint8_t* pixel_data() const { return pixels_.data(); }
+  std::uint8_t* pixel_data() { return c_.pixels.data(); }
+  const std::uint8_t* pixel_data() const { return c_.pixels.data(); }
 
-  DrawState& draw_state() { return draw_; }
-  const DrawState& draw_state() const { return draw_; }
+  DrawState& draw_state() { return c_.draw; }
+  const DrawState& draw_state() const { return c_.draw; }
   ReadScripts& read_scripts() { return read_scripts_; }
   MachineTime& time() { return time_; }
 
   // Text mode cells, row-major 80x25 (the 40-column text mode uses the first 40 of each row).
   const TextCell& cell(int row, int column) const {
-    return cells_[static_cast<std::size_t>((row - 1) * 80 + (column - 1))];
+    return c_.cells[static_cast<std::size_t>((row - 1) * 80 + (column - 1))];
   }
   // The rows of the text screen as strings (trailing spaces kept), for state dumps.
   std::vector<std::string> text_lines() const;
 
   // The contents as they are now, and a return to contents taken earlier (the scripts read
   // lately are kept: they depend on no contents).
-  ScreenContents contents() const;
-  void restore(const ScreenContents& c);
+  const ScreenContents& contents() const { return c_; }
+  void restore(const ScreenContents& c) {
+    c_ = c;
+    touch();
+  }
 
   // What the screen shows now: 320x200 in graphics, 640x200 (80 columns of 8x8 cells) in text.
   IndexedImage snapshot() const;
@@ -147,15 +150,7 @@ class Screen {
   void print_item(std::string_view text, bool line_end);
 
   MachineTime& time_;
-  ScreenMode mode_ = ScreenMode::text;
-  int columns_ = 40;
-  int row_ = 1;
-  int column_ = 1;
-  int text_colour_ = 15;
-  std::array<std::uint8_t, width * height> pixels_{};
-  Palette palette_{};
-  std::array<TextCell, 80 * 25> cells_{};
-  DrawState draw_;
+  ScreenContents c_;
   ReadScripts read_scripts_;
   std::uint64_t generation_ = 0;
   int drawn_first_ = 0, drawn_last_ = height;
