@@ -16,6 +16,7 @@ RealtimeHost::RealtimeHost(HostServices& services, const RealtimeOptions& option
       picture_(services.pixel_order()),
       composed_(services.pixel_order()),
       frames_(services.frame_period(), frame_slack),
+      opened_(!options.run_to_first_picture),
       volume_(std::clamp(options.volume, 0, max_volume)) {
   apply_volume();
 }
@@ -36,6 +37,7 @@ Nanos RealtimeHost::sync(Pc& pc, Nanos now) {
     services_.set_icon(figure_icon(64));
   }
   const Nanos real = services_.now();
+  if (!opened_ && !open_up(pc, now, real)) return now + sync_interval;
   // Within a burst of the machine nothing new can have arrived; but a machine catching up on
   // real time runs its syncs back to back, and still takes input once more machine time has
   // gone by than a burst in step with real time spans (from the wake to a frame's lead). A
@@ -75,6 +77,21 @@ Nanos RealtimeHost::sync(Pc& pc, Nanos now) {
     update_joystick(pc);
   }
   return now + sync_interval;
+}
+
+bool RealtimeHost::open_up(Pc& pc, Nanos now, Nanos real) {
+  // Until the game's first picture the screen is black and nobody can have pressed anything
+  // yet: the machine runs flat out to it (start-up clears the screen and sets its modes for
+  // some 40 ms of machine time), the picture is shown at once, and machine time is put in step
+  // with real time from there.
+  if (real - last_pump_ >= pump_interval) take_events(pc);
+  update_joystick(pc);  // the game looks for a stick at start-up
+  picture_.update(pc.screen());
+  if (picture_.all_black() && now < opening_limit) return false;
+  opened_ = true;
+  show(RowBand{0, picture_.height()}, true, real);
+  frames_.shown(real);
+  return true;
 }
 
 bool RealtimeHost::holds_back(Nanos lead, Nanos real) const {

@@ -29,6 +29,9 @@ struct RealtimeOptions {
   int volume = default_volume;        // 0..100
   HostKeys keys;
   InputRecorder* recorder = nullptr;  // told every input event handed to the PC
+  // The machine runs flat out until the game's first picture (start-up's black screen takes
+  // no real time), and pacing starts there.
+  bool run_to_first_picture = true;
 };
 
 class RealtimeHost final : public Host {
@@ -45,6 +48,9 @@ class RealtimeHost final : public Host {
   // A refresh this close after the moment the machine is due again is waited for in the same
   // sleep (the machine falls at most this far behind real time for it).
   static constexpr Nanos frame_join = 2'000'000;
+  // The machine runs flat out to the game's first picture, but no further than this when the
+  // screen stays black.
+  static constexpr Nanos opening_limit = 1'000'000'000;
   // The error stop leaves its message up this long at most.
   static constexpr Nanos error_wait = 30'000'000'000;
   // A held D-pad up or down steps the menu again after this, and then at this rate, like a
@@ -101,6 +107,9 @@ class RealtimeHost final : public Host {
   void present_if_due(Pc& pc, Nanos real);
   // Shows the picture (with the overlay, when it shows) at once.
   bool show(RowBand changed, bool whole, Nanos real);
+  // Before the game's first picture: runs the machine flat out and shows that picture as soon
+  // as it is drawn; true once it is up (pacing starts there).
+  bool open_up(Pc& pc, Nanos now, Nanos real);
   // Whether the machine, `lead` ahead of real time `real`, is to stand still for now.
   bool holds_back(Nanos lead, Nanos real) const;
   // Machine time is ahead of real time: sleep until real time has caught up.
@@ -147,6 +156,7 @@ class RealtimeHost final : public Host {
   std::array<Nanos, 2> pad_step_next_{-1, -1};    // when held D-pad up / down steps again
   Pacer pacer_;
   FrameClock frames_;
+  bool opened_;  // the game's first picture is up
   bool swallow_text_ = false;
   bool pause_asked_ = false;
   int volume_;

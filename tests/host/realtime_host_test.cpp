@@ -22,6 +22,13 @@ using testing::of_kind;
 
 constexpr Nanos ms = 1'000'000;
 
+// For a PC that draws no picture of its own: machine time is held back from the first sync.
+RealtimeOptions paced() {
+  RealtimeOptions options;
+  options.run_to_first_picture = false;
+  return options;
+}
+
 struct Recorded final : InputRecorder {
   std::vector<InputEvent> events;
   void record(const InputEvent& e) override { events.push_back(e); }
@@ -161,9 +168,45 @@ TEST(RealtimeHost, GamepadsComeAndGoAndTheKeyboardStickWinsWhileHeld) {
   EXPECT_EQ(pc2.keyboard().pop(), "\x11");
 }
 
-TEST(RealtimeHost, HoldsTheMachineBackAndShowsChangedRowsOncePerRefresh) {
+TEST(RealtimeHost, RunsFlatOutToTheGamesFirstPictureShowsItAtOnceAndPacesFromThere) {
   FakeServices services;
   RealtimeHost host(services, RealtimeOptions{});
+  Pc pc(host, PcConfig{});
+  pc.set_mode(ScreenMode::graphics256);
+  // Start-up's black screen: 40 ms of machine time pass with no sleep and nothing shown, but
+  // the stick is told at once (the game looks for one at start-up).
+  for (Nanos t = 0; t <= 40 * ms; t += RealtimeHost::sync_interval) host.sync(pc, t);
+  EXPECT_TRUE(services.waits.empty());
+  EXPECT_TRUE(services.shown.empty());
+  EXPECT_TRUE(pc.joystick().attached());
+  EXPECT_FALSE(host.pacer().started());
+  // The first picture is shown whole at the sync that finds it, and machine time is due from
+  // there on: 30 ms more of it are held back to 30 ms of real time.
+  pc.screen().set_pixel(7, 9, 4);
+  pc.screen().touch();
+  host.sync(pc, 42 * ms);
+  ASSERT_EQ(services.shown.size(), 1u);
+  EXPECT_TRUE(services.shown_whole[0]);
+  EXPECT_EQ(host.pacer().lead(42 * ms, services.clock), 0);
+  const Nanos shown_at = services.clock;
+  for (Nanos t = 44 * ms; t <= 72 * ms; t += RealtimeHost::sync_interval) host.sync(pc, t);
+  EXPECT_GE(services.clock - shown_at, 72 * ms - 42 * ms - Pacer::lead_limit);
+  EXPECT_FALSE(services.waits.empty());
+
+  // A screen that stays black is paced after a second of machine time all the same.
+  FakeServices dark;
+  RealtimeHost late(dark, RealtimeOptions{});
+  Pc pc2(late, PcConfig{});
+  for (Nanos t = 0; t < RealtimeHost::opening_limit; t += 10 * ms) late.sync(pc2, t);
+  EXPECT_FALSE(late.pacer().started());
+  late.sync(pc2, RealtimeHost::opening_limit);
+  EXPECT_TRUE(late.pacer().started());
+  EXPECT_EQ(dark.shown.size(), 1u);
+}
+
+TEST(RealtimeHost, HoldsTheMachineBackAndShowsChangedRowsOncePerRefresh) {
+  FakeServices services;
+  RealtimeHost host(services, paced());
   Pc pc(host, PcConfig{});
   host.sync(pc, 0);
   ASSERT_EQ(services.shown.size(), 1u);  // the first picture, whole
@@ -273,7 +316,7 @@ TEST(RealtimeHost, InStepWithRealTimeItWakesOnceARefreshAndKeysStillArriveWithin
 TEST(RealtimeHost, ThePageGetsItsTurnsWhileTheMachineRunsBehind) {
   FakeServices services;
   services.turns = 25 * ms;
-  RealtimeHost host(services, RealtimeOptions{});
+  RealtimeHost host(services, paced());
   Pc pc(host, PcConfig{});
   host.sync(pc, 0);
   // Machine time crawls (a slow computer): real time runs 5 ms a sync.
@@ -289,7 +332,7 @@ TEST(RealtimeHost, ThePageGetsItsTurnsWhileTheMachineRunsBehind) {
 
 TEST(RealtimeHost, SoundIsScheduledOnTheRealClockAndMutedWhenAsked) {
   FakeServices services;
-  RealtimeHost host(services, RealtimeOptions{});
+  RealtimeHost host(services, paced());
   Pc pc(host, PcConfig{});
   host.sound({0, 10 * ms, 440.0});  // before the first sync: kept until the clocks are paired
   EXPECT_TRUE(services.sounds.empty());

@@ -13,15 +13,13 @@ class WindowHost final : public Host {
  public:
   static constexpr Nanos sync_interval = RealtimeHost::sync_interval;
 
-  static std::unique_ptr<WindowHost> open(const SdlOptions& options, std::string* error) {
+  // `paced_from_start`: machine time is held back from the first sync on, for tests whose PC
+  // draws no picture of its own.
+  static std::unique_ptr<WindowHost> open(const SdlOptions& options, std::string* error, bool paced_from_start = false) {
     std::unique_ptr<SdlServices> services = SdlServices::open(options, error);
     if (!services) return nullptr;
-    RealtimeOptions ro;
-    ro.mute = options.mute;
-    ro.joystick = options.joystick;
-    ro.recorder = options.recorder;
-    ro.volume = options.volume;
-    ro.keys = options.keys;
+    RealtimeOptions ro = realtime_options(options);
+    if (paced_from_start) ro.run_to_first_picture = false;
     return std::unique_ptr<WindowHost>(new WindowHost(std::move(services), ro));
   }
 

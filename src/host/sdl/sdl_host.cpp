@@ -32,13 +32,17 @@ class SdlHost final : public WindowHost {
 std::unique_ptr<WindowHost> make_sdl_host(const SdlOptions& options, std::string* error) {
   std::unique_ptr<SdlServices> services = SdlServices::open(options, error);
   if (!services) return nullptr;
+  return std::make_unique<SdlHost>(std::move(services), realtime_options(options));
+}
+
+RealtimeOptions realtime_options(const SdlOptions& options) {
   RealtimeOptions ro;
   ro.mute = options.mute;
   ro.joystick = options.joystick;
   ro.recorder = options.recorder;
   ro.volume = options.volume;
   ro.keys = options.keys;
-  return std::make_unique<SdlHost>(std::move(services), ro);
+  return ro;
 }
 
 Nanos real_time_of_day() {

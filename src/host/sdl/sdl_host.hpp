@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "host/realtime_host.hpp"
 #include "host/settings.hpp"
 #include "platform/host.hpp"
 
@@ -31,6 +32,9 @@ class WindowHost : public Host {
   // The game it runs (for rewinding and save states).
   virtual void watch(Game& game) = 0;
 };
+
+// What the real-time host is to do, from the window's options.
+RealtimeOptions realtime_options(const SdlOptions& options);
 
 // Opens the window and the audio device. Returns nullptr with a one-line reason in `error` when
 // there is no display.

@@ -47,6 +47,7 @@ std::unique_ptr<SdlServices> SdlServices::open(const SdlOptions& options, std::s
   // Gamepads and the audio device are started after the first picture is shown: looking for
   // them can take a tenth of a second (an audio system that is not there), and nothing of
   // either is needed before the game has drawn its first picture.
+  s->x11_ = X11Wait::open(s->window_->sdl_window());
   s->want_pads_ = options.joystick;
   s->want_audio_ = !options.mute;
   SDL_StartTextInput();
@@ -64,10 +65,21 @@ SdlServices::~SdlServices() {
 Nanos SdlServices::now() { return real_now(); }
 
 void SdlServices::wait(Nanos duration) {
+  if (x11_ && pads_.empty()) {
+    const bool stirred = x11_->wait(duration);
+    const Nanos t = now();
+    if (stirred) last_stir_ = t;
+    // A quiet sleep leaves SDL's queue as it was, and the next round need not pump. SDL is
+    // still pumped for a moment after X had something (an input method answers a key over
+    // its own connection) and now and then regardless (a gamepad plugged in, a signal to quit).
+    pumped_ = !stirred && t - last_stir_ > stir_follow_up && t - last_sdl_pump_ < quiet_pump_interval;
+    return;
+  }
   const Nanos ms = (duration + 999'999) / 1'000'000;
   SDL_Event e;
   const bool woken = SDL_WaitEventTimeout(&e, static_cast<int>(ms < 1 ? 1 : ms > 100 ? 100 : ms)) != 0;
-  pumped_ = true;  // SDL has just filled its queue: what else came waits there
+  pumped_ = true;
+  last_sdl_pump_ = now();  // SDL has just filled its queue: what else came waits there
   HostEvent h;
   if (woken && translate(e, h)) waiting_.push_back(std::move(h));
 }
@@ -80,7 +92,10 @@ bool SdlServices::next_event(HostEvent& out) {
   }
   // One pump of the window system per round, then SDL's queue is emptied without pumping
   // again for every event.
-  if (!pumped_) SDL_PumpEvents();
+  if (!pumped_) {
+    SDL_PumpEvents();
+    last_sdl_pump_ = now();
+  }
   pumped_ = true;
   SDL_Event e;
   while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {

@@ -13,6 +13,7 @@
 #include "host/sdl/audio.hpp"
 #include "host/sdl/sdl_host.hpp"
 #include "host/sdl/window.hpp"
+#include "host/sdl/x11_wait.hpp"
 
 namespace qolt {
 
@@ -61,12 +62,19 @@ class SdlServices final : public HostServices {
 
   std::unique_ptr<Window> window_;
   std::unique_ptr<SdlAudio> audio_;
+  std::unique_ptr<X11Wait> x11_;  // the lean sleep, on X11 without gamepads
   std::map<SDL_JoystickID, Gamepad> pads_;
   std::string capture_dir_;
   bool want_pads_ = false, want_audio_ = false;  // to be started after the first picture
   double gain_ = 1.0;
   std::deque<HostEvent> waiting_;  // events that woke a wait
   bool pumped_ = false;            // SDL's queue was filled for this round of next_event
+  Nanos last_sdl_pump_ = 0;
+  Nanos last_stir_ = 0;  // when a sleep was last ended by X
+  // SDL is pumped at least this often, even while nothing comes through X; and at every round
+  // this long after X had something.
+  static constexpr Nanos quiet_pump_interval = 250'000'000;
+  static constexpr Nanos stir_follow_up = 50'000'000;
 };
 
 }  // namespace qolt

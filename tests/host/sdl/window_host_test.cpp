@@ -199,10 +199,10 @@ Nanos sync_later(Host& host, Pc& pc, Nanos now) {
 }
 
 // The window host with its gamepads and audio device started (the window starts them once the
-// game's first picture is up).
+// game's first picture is up), paced from the first sync: these PCs draw no picture of their own.
 std::unique_ptr<WindowHost> open_host(SdlOptions options = {}) {
   std::string error;
-  auto host = WindowHost::open(options, &error);
+  auto host = WindowHost::open(options, &error, true);
   EXPECT_TRUE(host) << error;
   if (host) host->services().start_devices_now();
   return host;
