@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace qolt {
 
@@ -23,17 +24,36 @@ bool shares_any(const ColourSet& a, const ColourSet& b) {
 }
 }  // namespace
 
-bool Picture::convert_row(const std::uint8_t* indices, int y) {
-  const auto w = static_cast<std::size_t>(width_);
-  std::uint32_t* out = pixels_.data() + static_cast<std::size_t>(y) * w;
+bool Picture::convert_row(const std::uint8_t* indices, int y, std::size_t from, std::size_t to) {
+  std::uint32_t* out = pixels_.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width_);
   std::uint32_t differ = 0;
-  for (std::size_t x = 0; x < w; ++x) {
+  for (std::size_t x = from; x < to; ++x) {
     const std::uint32_t p = colours_[indices[x]];
     differ |= out[x] ^ p;
     out[x] = p;
   }
   return differ != 0;
 }
+
+namespace {
+// The columns [from, to) of two rows of `n` palette indices outside which they are the same
+// (from == to when they are the same throughout), compared eight at a time.
+std::pair<std::size_t, std::size_t> differing_columns(const std::uint8_t* a, const std::uint8_t* b, std::size_t n) {
+  const auto word = [](const std::uint8_t* p) {
+    std::uint64_t w;
+    std::memcpy(&w, p, sizeof w);
+    return w;
+  };
+  std::size_t from = 0;
+  while (from + 8 <= n && word(a + from) == word(b + from)) from += 8;
+  while (from < n && a[from] == b[from]) ++from;
+  if (from == n) return {n, n};
+  std::size_t to = n;
+  while (to - from >= 8 && word(a + to - 8) == word(b + to - 8)) to -= 8;
+  while (to > from && a[to - 1] == b[to - 1]) --to;
+  return {from, to};
+}
+}  // namespace
 
 RowBand Picture::update(Screen& screen) {
   const ScreenMode mode = screen.mode();
@@ -91,14 +111,19 @@ RowBand Picture::update(Screen& screen) {
   for (int y = same ? h : drawn_first; y < drawn_last; ++y) {
     const std::uint8_t* in = indices + static_cast<std::size_t>(y) * row_bytes;
     std::uint8_t* kept = indices_.data() + static_cast<std::size_t>(y) * row_bytes;
+    // A figure that moved changes a few columns of its rows: only those are converted, unless
+    // the row's colours changed with the palette (then all of it is).
     const bool moved = std::memcmp(in, kept, row_bytes) != 0;
+    auto [from, to] = moved ? differing_columns(in, kept, row_bytes) : std::pair<std::size_t, std::size_t>{0, 0};
     ColourSet& shown = row_colours_[static_cast<std::size_t>(y)];
-    if (!everything && !moved && !(recolour && shares_any(shown, recoloured))) continue;
+    const bool recoloured_row = everything || (recolour && shares_any(shown, recoloured));
+    if (!moved && !recoloured_row) continue;
     if (moved || everything) {
-      std::memcpy(kept, in, row_bytes);
+      std::memcpy(kept + from, in + from, to - from);
       shown = colours_of(in, row_bytes);
     }
-    if (convert_row(in, y) || everything) {
+    if (recoloured_row) from = 0, to = row_bytes;
+    if (convert_row(in, y, from, to) || everything) {
       if (band.first > y) band.first = y;
       band.last = y + 1;
     }

@@ -56,8 +56,9 @@ class Picture {
   bool all_black() const;
 
  private:
-  // Converts row `y` of `indices` into the picture; true if its pixels changed.
-  bool convert_row(const std::uint8_t* indices, int y);
+  // Converts columns [from, to) of row `y` of `indices` into the picture; true if any of
+  // those pixels changed.
+  bool convert_row(const std::uint8_t* indices, int y, std::size_t from, std::size_t to);
 
   PixelOrder order_;
   bool ready_ = false;

@@ -2,6 +2,9 @@
 // rows that changed since the last update.
 #include <gtest/gtest.h>
 
+#include <random>
+#include <vector>
+
 #include "host/picture.hpp"
 #include "platform/machine_time.hpp"
 #include "platform/screen.hpp"
@@ -59,6 +62,49 @@ TEST(Picture, TellsOnlyTheRowsWhoseColoursChanged) {
   EXPECT_EQ(picture.row(190)[300], 0xFF00FF00u);
   screen.set_palette(200, colour(1, 2, 3));  // a colour nobody shows
   EXPECT_TRUE(picture.update(screen).empty());
+}
+
+// Whatever is drawn and recoloured, the picture is the screen through the palette, and the
+// band it tells holds every row whose pixels changed.
+TEST(Picture, StaysTheScreenThroughThePaletteOverManyEditsAndRecolourings) {
+  MachineTime time{0, 1.0};
+  Screen screen(time);
+  screen.set_mode(ScreenMode::graphics256);
+  Picture picture(PixelOrder::xrgb);
+  picture.update(screen);
+  std::vector<std::uint32_t> before(picture.pixels(), picture.pixels() + Screen::width * Screen::height);
+  std::mt19937 random(7);
+  const auto pick = [&random](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+  for (int round = 0; round < 400; ++round) {
+    switch (pick(4)) {
+      case 0:  // a figure: a block of a few columns, anywhere up to both edges
+      case 1: {
+        const int x0 = pick(Screen::width), y0 = pick(Screen::height), colour = pick(8);
+        for (int y = y0; y < std::min(y0 + 1 + pick(20), Screen::height); ++y)
+          for (int x = x0; x < std::min(x0 + 1 + pick(24), Screen::width); ++x) screen.set_pixel(x, y, static_cast<std::uint8_t>(colour));
+        break;
+      }
+      case 2:  // one colour changed
+        screen.set_palette(pick(8), colour(pick(64), pick(64), pick(64)));
+        break;
+      default:  // a pixel put back as it was
+        screen.set_pixel(pick(Screen::width), pick(Screen::height), screen.pixel(0, 0));
+        break;
+    }
+    screen.touch();
+    const RowBand band = picture.update(screen);
+    for (int y = 0; y < Screen::height; ++y) {
+      for (int x = 0; x < Screen::width; ++x) {
+        const std::size_t i = static_cast<std::size_t>(y) * Screen::width + static_cast<std::size_t>(x);
+        const std::uint32_t want = pixel_of(screen.palette()[screen.pixel(x, y)], PixelOrder::xrgb);
+        ASSERT_EQ(picture.row(y)[x], want) << "round " << round << " at " << x << "," << y;
+        if (before[i] != want) {
+          ASSERT_TRUE(y >= band.first && y < band.last) << "round " << round << ": row " << y << " left out";
+        }
+        before[i] = want;
+      }
+    }
+  }
 }
 
 TEST(Picture, ThePagesByteOrderAndTheTextModesPicture) {
