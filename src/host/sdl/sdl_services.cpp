@@ -44,10 +44,10 @@ std::unique_ptr<SdlServices> SdlServices::open(const SdlOptions& options, std::s
     if (error) *error = "cannot open a window (" + why + "); use --headless to run without a display";
     return nullptr;  // the destructor shuts SDL down
   }
+  s->x11_ = X11Wait::open(s->window_->sdl_window());
   // Gamepads and the audio device are started after the first picture is shown: looking for
   // them can take a tenth of a second (an audio system that is not there), and nothing of
   // either is needed before the game has drawn its first picture.
-  s->x11_ = X11Wait::open(s->window_->sdl_window());
   s->want_pads_ = options.joystick;
   s->want_audio_ = !options.mute;
   SDL_StartTextInput();
@@ -78,8 +78,8 @@ void SdlServices::wait(Nanos duration) {
   const Nanos ms = (duration + 999'999) / 1'000'000;
   SDL_Event e;
   const bool woken = SDL_WaitEventTimeout(&e, static_cast<int>(ms < 1 ? 1 : ms > 100 ? 100 : ms)) != 0;
-  pumped_ = true;
-  last_sdl_pump_ = now();  // SDL has just filled its queue: what else came waits there
+  pumped_ = true;  // SDL has just filled its queue: what else came waits there
+  last_sdl_pump_ = now();
   HostEvent h;
   if (woken && translate(e, h)) waiting_.push_back(std::move(h));
 }
