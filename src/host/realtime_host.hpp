@@ -167,7 +167,7 @@ class RealtimeHost final : public Host {
   Nanos last_pump_machine_ = 0;  // ... and the machine time
   bool pumped_ = false;
   Nanos last_turn_ = 0;
-  std::deque<SoundEntry> early_sound_;  // entries that came before the first sync
+  std::deque<SoundEntry> early_sound_;  // entries that came before pacing started
   std::deque<SoundEntry> sounding_;     // entries given to the speaker that have not ended
   Timeline timeline_{Timeline::default_memory_limit, keyframe_interval};
   MomentReplay replay_;         // a keyframe's input being run again, while it runs

@@ -165,6 +165,11 @@ std::string SdlServices::save_picture(const IndexedImage& image) {
   return "SAVED " + std::filesystem::path(path).filename().string();
 }
 
+namespace {
+// The file of a save-state slot in the folder for save states.
+std::string slot_file(const std::string& dir, const std::string& slot) { return dir + "/" + slot + ".qsave"; }
+}  // namespace
+
 bool SdlServices::store_state(const std::string& slot, const std::string& bytes, std::string* where, std::string* error) {
   const std::string dir = default_state_dir();
   if (dir.empty()) {
@@ -177,7 +182,7 @@ bool SdlServices::store_state(const std::string& slot, const std::string& bytes,
     if (error) *error = "cannot save in " + dir + ": " + ec.message();
     return false;
   }
-  const std::string path = dir + "/" + slot + ".qsave";
+  const std::string path = slot_file(dir, slot);
   if (where) *where = path;
   if (!write_file_replacing(path, bytes, error)) return false;
   std::printf("qolt: saved the state %s\n", path.c_str());
@@ -187,7 +192,7 @@ bool SdlServices::store_state(const std::string& slot, const std::string& bytes,
 
 bool SdlServices::fetch_state(const std::string& slot, std::string& bytes, std::string* where, std::string* error) {
   const std::string dir = default_state_dir();
-  const std::string path = dir + "/" + slot + ".qsave";
+  const std::string path = slot_file(dir, slot);
   if (where) *where = path;
   if (error) error->clear();
   std::error_code ec;

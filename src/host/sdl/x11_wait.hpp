@@ -3,10 +3,10 @@
 // event pump before and after every sleep. SDL_WaitEventTimeout pumps twice before it sleeps
 // (the window system's queue, input methods, the gamepad hot-plug checks) although the host
 // took every event a moment before, and at one wake per display refresh that adds up. Here the
-// sleep looks once at what X has queued, then
-// sleeps on its connection. A sleep that ran its time with nothing from X needs no pump at all;
-// one that X ended is followed by one pump in the host's next round. (Xlib stays out of this
-// header: its macros, Window among them, would clash with the game's names.)
+// sleep looks once at what X has queued, then sleeps on its connection. A sleep that ran its
+// time with nothing from X needs no pump at all; one that X ended is followed by one pump in
+// the host's next round. (Xlib stays out of this header: its macros, Window among them, would
+// clash with the game's names.)
 #include <SDL.h>
 
 #include <memory>
