@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "game/game.hpp"
-#include "host/headless/headless_host.hpp"
+#include "host/headless/headless_runner.hpp"
 #include "host/headless/script.hpp"
 #include "platform/errors.hpp"
 #include "platform/pc.hpp"
@@ -162,18 +162,14 @@ void BM_MinuteOfHeadlessPlay(benchmark::State& state) {
   for (auto _ : state) {
     qolt::HeadlessOptions options;
     options.events = events;
-    qolt::HeadlessHost host(std::move(options));
-    qolt::Pc pc(host, qolt::PcConfig{});
-    qolt::Game game(pc);
-    try {
-      qolt::run_program(game);
-    } catch (const qolt::ProgramEnd&) {
-    } catch (const qolt::IllegalFunctionCall& e) {
-      state.SkipWithError(e.what());
+    qolt::HeadlessRunner runner(std::move(options));
+    const std::unique_ptr<qolt::Session> session = runner.make_session(qolt::PcConfig{});
+    if (runner.run(*session) == 1) {
+      state.SkipWithError(session->error_message().c_str());
       break;
     }
-    updates += game.world_updates;
-    virtual_seconds += static_cast<double>(pc.time().now()) / 1e9;
+    updates += session->world_updates();
+    virtual_seconds += static_cast<double>(session->now()) / 1e9;
   }
   const auto n = static_cast<double>(state.iterations());
   state.counters["world_updates"] = static_cast<double>(updates) / n;

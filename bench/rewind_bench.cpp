@@ -18,7 +18,7 @@
 #include "host/headless/script.hpp"
 #include "host/run_game.hpp"
 #include "host/state_file.hpp"
-#include "host/timeline.hpp"
+#include "session/timeline.hpp"
 #include "platform/errors.hpp"
 
 namespace {

@@ -15,7 +15,7 @@
 #include <string_view>
 
 #include "game/game.hpp"
-#include "host/headless/headless_host.hpp"
+#include "host/headless/headless_runner.hpp"
 #include "host/run_game.hpp"
 #include "host/state_file.hpp"
 #include "platform/errors.hpp"
@@ -48,9 +48,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   end.at = m.moment + std::max<qolt::Nanos>(1, static_cast<qolt::Nanos>(work));
   options.events.push_back(end);
   options.start = m;
-  qolt::HeadlessHost host(std::move(options));
-  qolt::Pc pc(host, m.keyframe->pc.config);
-  qolt::Game game(pc);
-  qolt::run_game(pc, game, m.keyframe);
+  qolt::HeadlessRunner runner(std::move(options));
+  const std::unique_ptr<qolt::Session> session = runner.make_session(m.keyframe->pc.config);
+  runner.run(*session);
   return 0;
 }

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "game/game.hpp"
-#include "host/input_event.hpp"
+#include "session/input_event.hpp"
 #include "host/recording.hpp"
 #include "host/script_words.hpp"
 #include "platform/errors.hpp"

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "host/input_event.hpp"
+#include "session/input_event.hpp"
 #include "host/recording.hpp"
 #include "platform/host.hpp"
 #include "soak/coverage.hpp"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "host/input_event.hpp"
+#include "session/input_event.hpp"
 #include "soak/coverage.hpp"
 #include "soak/program_watch.hpp"
 #include "soak/rng.hpp"

@@ -17,7 +17,7 @@
 
 #include "game/game.hpp"
 #include "game/state_json.hpp"
-#include "host/headless/headless_host.hpp"
+#include "host/headless/headless_runner.hpp"
 #include "host/headless/output_names.hpp"
 #include "host/headless/script.hpp"
 #include "host/headless/sprite_dump.hpp"
@@ -257,22 +257,18 @@ int run_headless(const Options& o) {
   ho.audio_path = o.audio;
   ho.stop_request = qolt::watch_stop_signals();
   ho.show_progress = ::isatty(STDERR_FILENO) == 1;
-  const std::shared_ptr<const qolt::Keyframe> start_keyframe = ho.start.keyframe;
-  qolt::HeadlessHost host(std::move(ho));
-  if (!host.open_outputs(&error)) {
+  qolt::HeadlessRunner runner(std::move(ho));
+  if (!runner.open_outputs(&error)) {
     std::cerr << "qolt: " << error << "\n";
     return 2;
   }
-  qolt::Pc pc(host, config);
-  qolt::Game game(pc);
-  host.set_state_writer([&game](std::string& out, bool with_text) { qolt::append_state_json(out, game, with_text); });
-  game.watcher = host.timeline();
-  const int status = qolt::run_game(pc, game, start_keyframe);
+  const std::unique_ptr<qolt::Session> session = runner.make_session(config);
+  const int status = runner.run(*session);
   // Whatever stopped the run, the trace and the sound of what was played are written whole.
-  const bool finished = host.finish(pc.time().now(), &error);
-  if (!host.output_error().empty()) std::cerr << "qolt: " << host.output_error() << "\n";
+  const bool finished = runner.finish(session->now(), &error);
+  if (!runner.output_error().empty()) std::cerr << "qolt: " << runner.output_error() << "\n";
   if (!finished) std::cerr << "qolt: " << error << "\n";
-  if (!finished || !host.output_error().empty()) return status == 0 || status == 2 ? 2 : status;
+  if (!finished || !runner.output_error().empty()) return status == 0 || status == 2 ? 2 : status;
   return status;
 }
 

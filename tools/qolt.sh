@@ -9,7 +9,7 @@ cd "$(dirname "$0")/.."
 what="${1:-play}"
 shift || true
 
-packages=(g++ cmake ninja-build pkg-config libsdl2-dev libpng-dev libgtest-dev libbenchmark-dev libcli11-dev)
+packages=(g++ cmake ninja-build pkg-config libsdl2-dev libpng-dev libgtest-dev libbenchmark-dev libcli11-dev libboost-context-dev)
 if [ "$what" = test ]; then
   packages+=(xvfb xauth clang-14 libclang-rt-14-dev)
   # The install check: the Debian package's tools and the checkers of what it installs.

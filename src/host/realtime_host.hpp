@@ -18,7 +18,7 @@
 #include "host/recording.hpp"
 #include "host/settings.hpp"
 #include "host/stick.hpp"
-#include "host/timeline.hpp"
+#include "session/timeline.hpp"
 #include "platform/host.hpp"
 
 namespace qolt {

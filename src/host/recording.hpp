@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "host/input_event.hpp"
+#include "session/input_event.hpp"
 
 namespace qolt {
 

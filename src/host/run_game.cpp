@@ -2,7 +2,7 @@
 
 #include <iostream>
 
-#include "host/timeline.hpp"
+#include "session/timeline.hpp"
 #include "platform/errors.hpp"
 
 namespace qolt {

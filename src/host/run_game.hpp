@@ -12,7 +12,7 @@ struct Keyframe;
 // a closed window, the end of a script), 1 after an error stop, whose message goes to stderr
 // and to the host, which may leave it readable.
 // A host may take the program back to a keyframe at any sync by throwing RestoreRun (see
-// host/timeline.hpp); `from`, when given, is a keyframe the run starts from instead of start-up.
+// session/timeline.hpp); `from`, when given, is a keyframe the run starts from instead of start-up.
 int run_game(Pc& pc, Game& game, std::shared_ptr<const Keyframe> from = nullptr);
 
 }  // namespace qolt

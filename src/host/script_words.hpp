@@ -4,7 +4,7 @@
 // lines of input events. Shared by every host's recorder and by the script reader.
 #include <string>
 
-#include "host/input_event.hpp"
+#include "session/input_event.hpp"
 
 namespace qolt {
 

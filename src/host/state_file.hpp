@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "host/timeline.hpp"
+#include "session/timeline.hpp"
 
 namespace qolt {
 

@@ -44,6 +44,10 @@ class MachineTime {
   void advance_to(Nanos t);
 
   void set_sync_handler(SyncHandler* handler, Nanos first_sync);
+  // The handler wants to be told at `t` at the latest (sooner than it asked at its last sync).
+  void sync_no_later_than(Nanos t) {
+    if (sync_ != nullptr && t < next_sync_) next_sync_ = t > now_ ? t : now_;
+  }
   // Machine time is put back (or on) to `now` on a machine started at `start_time_of_day` with
   // `speed`, as a save state was taken; the host is told of it again from `now` on.
   void restore(Nanos start_time_of_day, double speed, Nanos now);

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "host/headless/headless_host.hpp"
+#include "host/headless/headless_runner.hpp"
 #include "host/realtime_host.hpp"
 #include "host/recording.hpp"
 #include "host/run_game.hpp"
@@ -69,11 +69,11 @@ std::vector<std::uint8_t> replay_from(const std::vector<ScriptEvent>& events, co
   HeadlessOptions options;
   options.events = events;
   options.start = m;
-  HeadlessHost host(std::move(options));
-  Pc pc(host, m.keyframe->pc.config);
-  Game game(pc);
-  run_game(pc, game, m.keyframe);
-  return std::vector<std::uint8_t>(pc.screen().pixel_data(), pc.screen().pixel_data() + Screen::width * Screen::height);
+  HeadlessRunner runner(std::move(options));
+  const std::unique_ptr<qolt::Session> session = runner.make_session(m.keyframe->pc.config);
+  runner.run(*session);
+  const Screen& screen = session->pc().screen();
+  return std::vector<std::uint8_t>(screen.pixel_data(), screen.pixel_data() + Screen::width * Screen::height);
 }
 
 std::vector<ScriptEvent> parse(const std::string& script) {

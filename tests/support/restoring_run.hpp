@@ -13,7 +13,7 @@
 #include "game/state_json.hpp"
 #include "host/headless/script.hpp"
 #include "host/run_game.hpp"
-#include "host/timeline.hpp"
+#include "session/timeline.hpp"
 #include "platform/errors.hpp"
 
 namespace qolt::testing {

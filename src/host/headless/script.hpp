@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "host/input_event.hpp"
+#include "session/input_event.hpp"
 #include "host/script_words.hpp"
 
 namespace qolt {

@@ -1,13 +1,15 @@
-#include "host/headless/headless_host.hpp"
+#include "host/headless/headless_runner.hpp"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <iostream>
 
 #include "host/headless/png_writer.hpp"
 #include "host/headless/progress_line.hpp"
 #include "host/headless/wav_writer.hpp"
-#include "host/input_event.hpp"
+#include "game/state_json.hpp"
+#include "session/input_event.hpp"
 #include "host/state_file.hpp"
 #include "platform/errors.hpp"
 #include "platform/pc.hpp"
@@ -40,25 +42,34 @@ bool write_whole_file(const std::string& path, const std::string& text, std::str
 
 }  // namespace
 
-HeadlessHost::HeadlessHost(HeadlessOptions options) : options_(std::move(options)) {
+HeadlessRunner::HeadlessRunner(HeadlessOptions options) : options_(std::move(options)) {
   if (options_.show_progress) {
     progress_ = std::make_unique<ProgressLine>(stderr, options_.events.empty() ? 0 : options_.events.back().at);
   }
-  const bool saves = std::any_of(options_.events.begin(), options_.events.end(),
-                                 [](const ScriptEvent& ev) { return ev.is(ScriptEvent::Command::save); });
-  // A save needs only the latest keyframe: a small ring does.
-  if (saves) timeline_ = std::make_unique<Timeline>(std::size_t{1} << 20);
+  saves_ = std::any_of(options_.events.begin(), options_.events.end(),
+                       [](const ScriptEvent& ev) { return ev.is(ScriptEvent::Command::save); });
+  // The events up to the saved moment are in the save state already.
   if (options_.start.keyframe) {
-    // The events up to the saved moment are in the save state already.
     while (next_ < options_.events.size() && options_.events[next_].at <= options_.start.moment) ++next_;
-    if (timeline_) timeline_->reset_to(options_.start);
-    replay_.start(options_.start);
   }
 }
 
-HeadlessHost::~HeadlessHost() = default;
+HeadlessRunner::~HeadlessRunner() = default;
 
-bool HeadlessHost::open_outputs(std::string* error) {
+SessionOptions HeadlessRunner::session_options() const {
+  SessionOptions o;
+  // A save needs only the latest keyframe: a small ring does.
+  o.keyframes = saves_;
+  o.keyframe_memory = std::size_t{1} << 20;
+  return o;
+}
+
+std::unique_ptr<Session> HeadlessRunner::make_session(const PcConfig& config) const {
+  if (options_.start.keyframe) return std::make_unique<Session>(options_.start, session_options());
+  return std::make_unique<Session>(config, session_options());
+}
+
+bool HeadlessRunner::open_outputs(std::string* error) {
   if (!options_.audio_path.empty() && !options_.events.empty()) {
     // The run lasts at least until its last event (unless the program ends first): a script
     // that goes on past the most sound a WAV file holds is refused before it runs.
@@ -85,15 +96,7 @@ bool HeadlessHost::open_outputs(std::string* error) {
   return true;
 }
 
-void HeadlessHost::sound(const SoundEntry& entry) {
-  if (!wav_open_ || replay_.active()) return;
-  // Entries start at or after the machine time they are handed over at: the sound before it
-  // is final and goes to the file now.
-  if (machine_ != nullptr) wav_->reach(machine_->time().now());
-  wav_->add(entry);
-}
-
-bool HeadlessHost::finish(Nanos run_length, std::string* error) {
+bool HeadlessRunner::finish(Nanos run_length, std::string* error) {
   if (progress_) progress_->clear();
   // Both files are closed whatever happens to the other; the first failure is the one told.
   bool ok = true;
@@ -113,80 +116,104 @@ bool HeadlessHost::finish(Nanos run_length, std::string* error) {
   return ok;
 }
 
-void HeadlessHost::carry_out(Pc& pc, const ScriptEvent& ev) {
+int HeadlessRunner::run(Session& session) {
+  session.set_trace_observer(this);
+  for (;;) {
+    // The speaker's entries start at or after the machine time they were handed over at, so
+    // the sound before now is final.
+    take_sound(session);
+    const Nanos now = session.now();
+    if (!check_in(now)) return stop_status_;
+    if (wav_open_) wav_->reach(now);
+    while (next_ < options_.events.size() && options_.events[next_].at <= now) {
+      if (!carry_out(session, options_.events[next_++])) return stop_status_;
+    }
+    // The run ends after its last event.
+    if (next_ >= options_.events.size()) return 0;
+    Nanos next = options_.events[next_].at;
+    // A run without world updates (the title, the menu) still looks now and then whether it
+    // was asked to stop. Extra stops change nothing for the game: events still arrive at their
+    // own instants.
+    if (options_.stop_request != nullptr || progress_) next = std::min(next, now + check_interval);
+    switch (session.advance_to(next)) {
+      case Advance::reached:
+        break;
+      case Advance::asked:
+        take_sound(session);
+        return stop_status_;
+      case Advance::ended:
+        take_sound(session);
+        return session.exit_status();
+      case Advance::error_stop:
+        take_sound(session);
+        std::cerr << session.error_message() << "\n";
+        return 1;
+    }
+  }
+}
+
+void HeadlessRunner::take_sound(Session& session) {
+  const std::vector<SoundEntry> entries = session.take_sound();
+  if (!wav_open_) return;
+  for (const SoundEntry& e : entries) wav_->add(e);
+}
+
+bool HeadlessRunner::carry_out(Session& session, const ScriptEvent& ev) {
   std::string error;
   switch (ev.command) {
     case ScriptEvent::Command::input:
-      if (ev.kind == InputEvent::Kind::end) throw ProgramEnd{0};
-      deliver_input(pc, ev, pc.time().now());
-      if (timeline_) {
-        InputEvent logged = ev;
-        logged.at = pc.time().now();
-        timeline_->log_input(logged);
+      if (ev.kind == InputEvent::Kind::end) {
+        stop_status_ = 0;
+        return false;
       }
+      session.deliver(ev);
       break;
     case ScriptEvent::Command::machine:
     case ScriptEvent::Command::from:
       break;  // the machine was built with its start time and speed, from its save state
     case ScriptEvent::Command::save:
-      if (!write_state_file(ev.file, timeline_->moment_at(pc.time().now()), &error)) output_failed(error);
+      if (!write_state_file(ev.file, session.save(), &error)) output_failed(error);
       break;
     case ScriptEvent::Command::screenshot:
-      if (!write_indexed_png(ev.file, pc.screen().snapshot(), &error)) output_failed(error);
+      if (!write_indexed_png(ev.file, session.pc().screen().snapshot(), &error)) output_failed(error);
       break;
     case ScriptEvent::Command::state: {
       std::string text;
-      if (state_) {
-        state_(text, true);
-      } else {
-        text = "{}";
-      }
+      append_state_json(text, session.game(), true);
       if (!write_whole_file(ev.file, text + '\n', &error)) output_failed(error);
       break;
     }
   }
+  return output_error_.empty();
 }
 
-void HeadlessHost::output_failed(const std::string& error) {
+void HeadlessRunner::output_failed(const std::string& error) {
   if (output_error_.empty()) output_error_ = error;
-  throw ProgramEnd{2};
+  stop_status_ = 2;
 }
 
-void HeadlessHost::check_in(Nanos now) {
-  if (options_.stop_request != nullptr && *options_.stop_request != 0) throw ProgramEnd{128 + *options_.stop_request};
+bool HeadlessRunner::check_in(Nanos now) {
+  if (options_.stop_request != nullptr && *options_.stop_request != 0) {
+    stop_status_ = 128 + *options_.stop_request;
+    return false;
+  }
   if (progress_) progress_->update(now);
+  return true;
 }
 
-Nanos HeadlessHost::sync(Pc& pc, Nanos now) {
-  check_in(now);
-  machine_ = &pc;
-  if (replay_.active()) {
-    const Nanos next = replay_.sync(pc, now);
-    if (replay_.active()) return next;
-    // At the moment: the speaker's entries that still sound go on in the sound file.
-    if (wav_open_)
-      for (const SoundEntry& e : pc.music().sounding_after(now)) wav_->add(e);
-  }
-  if (wav_open_) wav_->reach(now);
-  while (next_ < options_.events.size() && options_.events[next_].at <= now) {
-    carry_out(pc, options_.events[next_++]);
-  }
-  // The run ends after its last event.
-  if (next_ >= options_.events.size()) throw ProgramEnd{0};
-  const Nanos next_event = options_.events[next_].at;
-  if (options_.stop_request == nullptr && !progress_) return next_event;
-  return std::min(next_event, now + check_interval);
-}
-
-void HeadlessHost::trace_point(Pc& pc) {
-  check_in(pc.time().now());
-  if (trace_ && state_ && !replay_.active()) {
+bool HeadlessRunner::at_trace_point(const Game& game) {
+  if (!check_in(game.pc.time().now())) return false;
+  if (trace_) {
     std::string& text = trace_->text();
-    state_(text, false);
+    append_state_json(text, game, false);
     text += '\n';
     std::string error;
-    if (!trace_->line_done(&error)) output_failed(error);
+    if (!trace_->line_done(&error)) {
+      output_failed(error);
+      return false;
+    }
   }
+  return true;
 }
 
 }  // namespace qolt

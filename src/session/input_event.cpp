@@ -1,4 +1,4 @@
-#include "host/input_event.hpp"
+#include "session/input_event.hpp"
 
 #include "platform/pc.hpp"
 

@@ -1,4 +1,4 @@
-#include "host/timeline.hpp"
+#include "session/timeline.hpp"
 
 #include <algorithm>
 #include <type_traits>

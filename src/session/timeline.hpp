@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "game/game.hpp"
-#include "host/input_event.hpp"
+#include "session/input_event.hpp"
 #include "platform/pc.hpp"
 
 namespace qolt {

@@ -3,7 +3,7 @@
 // moment holds.
 #include <gtest/gtest.h>
 
-#include "host/timeline.hpp"
+#include "session/timeline.hpp"
 #include "soak/soak_driver.hpp"
 #include "support/restoring_run.hpp"
 #include "support/test_host.hpp"
