@@ -26,7 +26,6 @@
 #include "host/settings.hpp"
 #include "host/state_file.hpp"
 #include "platform/errors.hpp"
-#include "host/run_game.hpp"
 #include "platform/pc.hpp"
 #if QOLT_HAVE_SDL
 #include "host/sdl/sdl_host.hpp"
@@ -344,11 +343,9 @@ int run_window(const Options& o, char** argv) {
     recorder.discard();
     return 2;
   }
-  qolt::Pc pc(*host, config);
-  qolt::Game game(pc);
-  host->watch(game);
-  const int status = qolt::run_game(pc, game);
-  if (!o.record.empty() && !recorder.finish(pc.time().now(), &error)) {
+  qolt::Session session(config, qolt::RealtimeHost::session_options());
+  const int status = host->run(session);
+  if (!o.record.empty() && !recorder.finish(session.now(), &error)) {
     std::cerr << "qolt: " << error << "\n";
     return status == 0 ? 2 : status;
   }

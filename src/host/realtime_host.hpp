@@ -1,10 +1,11 @@
 #pragma once
-// The host for people, written once for the window and the page: it keeps machine time in
-// step with real time (pacing and hold-back), hands the player's input to the emulated PC at
-// the machine time it arrives (the PC keyboard, the keyboard stick and gamepads), presents
-// the rows of the picture that changed once per display refresh, schedules the speaker's
-// entries in real time, records the session, shows the error stop, and gives the player
-// today's conveniences: pause, capture, volume, the host's words over the picture.
+// The host for people, written once for the window and the page: a driver of the session that
+// keeps machine time in step with real time (pacing and hold-back), hands the player's input
+// to the emulated PC at the machine time it arrives (the PC keyboard, the keyboard stick and
+// gamepads), presents the rows of the picture that changed once per display refresh, schedules
+// the speaker's entries in real time, records the session, shows the error stop, and gives the
+// player today's conveniences: pause, capture, volume, rewind and save states, the host's words
+// over the picture.
 #include <array>
 #include <deque>
 #include <map>
@@ -19,7 +20,8 @@
 #include "host/settings.hpp"
 #include "host/stick.hpp"
 #include "session/timeline.hpp"
-#include "platform/host.hpp"
+#include "host/host_modes.hpp"
+#include "session/session.hpp"
 
 namespace qolt {
 
@@ -34,9 +36,13 @@ struct RealtimeOptions {
   bool run_to_first_picture = true;
 };
 
-class RealtimeHost final : public Host {
+// The host for people, as one loop over the session: take the player's events and hand them
+// to the game, advance the session in step with real time, present, schedule the sound, sleep.
+// Pausing, rewinding and the error stop are modes of that loop (host_modes.hpp).
+class RealtimeHost final {
  public:
-  // Machine time between two syncs: input reaches the game within this much of its arrival.
+  // Machine time between two looks at real time while the machine runs behind it: input then
+  // reaches the game within this much of its arrival.
   static constexpr Nanos sync_interval = 2'000'000;
   // Events are taken again only when real time has moved on this much (or machine time by a
   // frame's lead): the machine runs in bursts far faster than real time, and within a burst
@@ -71,80 +77,99 @@ class RealtimeHost final : public Host {
 
   RealtimeHost(HostServices& services, const RealtimeOptions& options);
 
-  // The game this host runs: its resume points make the keyframes that rewinding and saving
-  // go back to.
-  void watch(Game& game) { game.watcher = &timeline_; }
+  // What a session this host runs keeps: the keyframes rewinding and saving go back to.
+  static SessionOptions session_options();
 
-  Nanos sync(Pc& pc, Nanos now) override;
-  void sound(const SoundEntry& entry) override;
-  void error_stop(Pc& pc, const std::string& message) override;
+  // Runs the session in step with real time until the program ends, the window is closed or
+  // the error stop's message has been read; returns the exit status (1 after an error stop,
+  // whose message also goes to stderr).
+  int run(Session& session);
+  // One pass of the loop (run is these until the mode is `ended`): for tests.
+  void step(Session& session);
 
   // For tests and tools.
+  HostMode mode() const { return mode_; }
+  int exit_status() const { return status_; }
   const Pacer& pacer() const { return pacer_; }
   const StickState& stick() const { return stick_; }
   bool joystick_enabled() const { return options_.joystick; }
   const Overlay& overlay() const { return overlay_; }
   int volume() const { return volume_; }
   bool muted() const { return muted_; }
-  bool rewinding() const { return rewinding_; }
+  bool rewinding() const { return mode_ == HostMode::rewinding; }
 
  private:
-  // Takes every event that is waiting; throws ProgramEnd when the window was closed.
-  void take_events(Pc& pc);
-  void handle(const HostEvent& e, Pc& pc);
-  void handle_key(const KeyStroke& k, Pc& pc);
-  // The host's own keys; true when the key was one of them (the game never sees it).
-  bool host_key(const KeyStroke& k, Pc& pc);
+  // --- The modes' passes ---
+  void opening_pass();
+  void playing_pass();
+  void paused_pass();
+  void rewinding_pass();
+  void error_pass();
+  // The mode changes with what happened (the one place modes change), and what a new mode
+  // starts with is done.
+  void happen(HostHappening happening, HostAction action = HostAction::none);
+  void enter(HostMode from, HostMode to);
+
+  // Runs the session on to `t` and takes what it sounded; a program end or an error stop
+  // changes the mode.
+  void advance_to(Nanos t);
+
+  // --- Events ---
+  // Takes every event that is waiting and carries out what it does in the mode.
+  void take_events();
+  void handle(const HostEvent& e);
+  void to_game(const HostEvent& e);
+  void key_to_game(const KeyStroke& k);
   void handle_keyboard_stick(const KeyStroke& k);
-  void handle_pad(const HostEvent& e, Pc& pc);
+  void handle_pad(const HostEvent& e);
   // Held D-pad up or down steps the menu again.
-  void repeat_pad_steps(Pc& pc, Nanos real);
+  void repeat_pad_steps(Nanos real);
   // Hands the combined stick and buttons to the PC.
-  void update_joystick(Pc& pc);
-  // Hands one input event to the PC at the machine time of this sync, and to the recording.
-  void deliver(Pc& pc, InputEvent ev);
-  [[noreturn]] void close_window();
-  void present_if_due(Pc& pc, Nanos real);
+  void update_joystick();
+  // Hands one input event to the PC at the session's machime time, and to the recording.
+  void deliver(InputEvent ev);
+  void close_window();
+
+  // --- Pacing and presenting ---
+  void present_if_due(Nanos real);
   // Shows the picture (with the overlay, when it shows) at once.
   bool show(RowBand changed, bool whole, Nanos real);
-  // Before the game's first picture: runs the machine flat out and shows that picture as soon
-  // as it is drawn; true once it is up (pacing starts there).
-  bool open_up(Pc& pc, Nanos now, Nanos real);
   // Whether the machine, `lead` ahead of real time `real`, is to stand still for now.
   bool holds_back(Nanos lead, Nanos real) const;
-  // Machine time is ahead of real time: sleep until real time has caught up.
-  void hold_back(Pc& pc, Nanos now);
+  // The machine time at which the machine, running on from now, is to stand still.
+  Nanos burst_end(Nanos now, Nanos real) const;
+  // Machine time is ahead of real time: sleep until real time has caught up (or the mode
+  // changes).
+  void hold_back(Nanos now);
   void wait(Nanos duration);
 
-  // The machine stands still until a key, a click or a pad button (the one that ends the
-  // pause is not handed to the game) or the window is closed.
-  void pause(Pc& pc);
-  void capture(Pc& pc);
+  void capture();
   void change_volume(int step);
   void apply_volume();
 
+  // --- Sound ---
+  void take_sound();
   void schedule(const SoundEntry& entry);
   void send_sound(SoundEntry entry);
-  // The speaker's entries of the PC that still sound after machine time `t`, sent again (after
-  // a pause, a rewind or a load), cut to start no earlier than `t`.
+  // The speaker's entries that still sound after machine time `t`, sent again (after a pause,
+  // a rewind or a load), cut to start no earlier than `t`.
   void resend_sound(const std::deque<SoundEntry>& entries, Nanos t);
 
-  // Rewinding, saving and loading. A step back or a load restores a keyframe (RestoreRun) and
-  // runs its input again, unseen and unheard, up to the moment wanted; caught_up() then shows
-  // the picture and either waits for the next step or plays on from there.
-  [[noreturn]] void step_back();
-  [[noreturn]] void go_to_moment(const SavedMoment& moment);
-  void caught_up(Pc& pc);
-  void end_rewind(Pc& pc);
+  // --- Rewind, save and load ---
+  void step_back();
+  void end_rewind();
   // The recording loses what came after the rewind's moment.
   void take_recording_back();
   // Machine time goes on from `t` at real time now: the pacer, the sound and the stick.
-  void play_on_from(Pc& pc, Nanos t);
+  void play_on_from(Nanos t);
   void save_state();
   void load_state();
 
   HostServices& services_;
   RealtimeOptions options_;
+  Session* session_ = nullptr;
+  HostMode mode_ = HostMode::opening;
+  int status_ = 0;
   Picture picture_;
   Picture composed_;  // the picture with the overlay drawn on it
   Overlay overlay_;
@@ -156,29 +181,23 @@ class RealtimeHost final : public Host {
   std::array<Nanos, 2> pad_step_next_{-1, -1};    // when held D-pad up / down steps again
   Pacer pacer_;
   FrameClock frames_;
-  bool opened_;  // the game's first picture is up
   bool swallow_text_ = false;
-  bool pause_asked_ = false;
+  bool pause_asked_ = false;  // a pause asked for at start-up or while rewinding, for when play goes on
   int volume_;
   bool muted_ = false;
   bool icon_set_ = false;
-  Nanos input_time_ = 0;  // the machine time of the sync under way: input takes effect then
   Nanos last_pump_ = 0;          // the real time events were last taken
   Nanos last_pump_machine_ = 0;  // ... and the machine time
   bool pumped_ = false;
   Nanos last_turn_ = 0;
   std::deque<SoundEntry> early_sound_;  // entries that came before pacing started
   std::deque<SoundEntry> sounding_;     // entries given to the speaker that have not ended
-  Timeline timeline_{Timeline::default_memory_limit, keyframe_interval};
-  MomentReplay replay_;         // a keyframe's input being run again, while it runs
   bool rewind_held_ = false;    // the rewind key or pad button is held
   std::map<int, bool> pad_rewind_;  // per pad: its rewind button held
-  bool rewinding_ = false;
   Nanos rewind_target_ = 0;     // the machine time the rewind has reached
   Nanos next_rewind_step_ = 0;  // real time
   Nanos recording_from_ = -1;   // the moment of the state the recording starts from (-1: start-up)
-  bool load_asked_ = false;
-  bool save_asked_ = false;
+  Nanos error_deadline_ = 0;    // real time: the error stop's wait ends
 };
 
 }  // namespace qolt

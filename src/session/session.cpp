@@ -8,8 +8,8 @@
 
 namespace qolt {
 
-Session::Session(PcConfig config, SessionOptions options)
-    : options_(options), pc_(*this, config), game_(pc_), stack_([this] { body(); }) {
+Session::Session(PcConfig config, SessionOptions options, Program program)
+    : options_(options), pc_(*this, config), game_(pc_), program_(std::move(program)), stack_([this] { body(); }) {
   if (options_.keyframes) timeline_ = std::make_unique<Timeline>(options_.keyframe_memory, options_.keyframe_interval);
   game_.watcher = timeline_.get();
   // Start-up runs to the game's first sync, at machine time 0.
@@ -57,6 +57,9 @@ void Session::run_once() {
     if (start_) {
       restore_keyframe(game_, *start_->keyframe);
       run_program(game_, start_->keyframe->at);
+    } else if (program_) {
+      program_(game_);
+      throw ProgramEnd{0};
     } else {
       run_program(game_);
     }
@@ -78,11 +81,16 @@ void Session::run_once() {
 }
 
 void Session::to_driver() {
+  on_game_stack_ = false;
   stack_.suspend();
+  on_game_stack_ = true;
   if (abandon_) throw Abandon{};
 }
 
 Nanos Session::sync(Pc& pc, Nanos now) {
+  // The driver worked the PC itself between calls (the error stop prints its message): time
+  // passes, and nothing stops.
+  if (!on_game_stack_) return std::max(target_, now + 1);
   if (replay_) {
     // Going to a saved moment: its input is handed over at the instants it first arrived at.
     const std::vector<InputEvent>& inputs = replay_->inputs;
@@ -106,7 +114,11 @@ void Session::sound(const SoundEntry& entry) {
 }
 
 void Session::trace_point(Pc&) {
-  if (replay_) return;
+  if (!on_game_stack_) return;
+  if (replay_) {
+    if (observer_ != nullptr) observer_->at_replayed_trace_point(game_);
+    return;
+  }
   if (observer_ != nullptr && !observer_->at_trace_point(game_)) {
     outcome_ = Advance::asked;
     to_driver();
@@ -118,7 +130,11 @@ void Session::trace_point(Pc&) {
 
 // --- The driver's side ------------------------------------------------------------------------------
 
-void Session::switch_to_game() { stack_.resume(); }
+void Session::switch_to_game() {
+  on_game_stack_ = true;
+  stack_.resume();
+  on_game_stack_ = false;
+}
 
 Advance Session::run_until_stop() {
   switch_to_game();

@@ -5,6 +5,7 @@
 // driver hands it input, reads the screen and the speaker, and saves or loads the moment. Each
 // advance call is one switch of stacks to the game and one back, however many syncs it spans.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -26,6 +27,9 @@ class TracePointObserver {
  public:
   virtual ~TracePointObserver() = default;
   virtual bool at_trace_point(const Game& game) = 0;
+  // A trace point passed again while the session goes to a saved moment (what a replay runs
+  // through; nothing to write, but a test may compare it with the first time).
+  virtual void at_replayed_trace_point(const Game& game) { (void)game; }
 };
 
 struct SessionOptions {
@@ -46,9 +50,13 @@ enum class Advance {
 
 class Session final : private Host {
  public:
+  // What runs on the session's stack: the game's program (run_program), or in tests a stand-in
+  // that works the PC in a way of its own. One that returns ends the program with status 0.
+  using Program = std::function<void(Game&)>;
+
   // A machine from start-up. The game runs to its first sync (machine time 0) before this
   // returns, so that input delivered now meets it where every host's first input always did.
-  explicit Session(PcConfig config, SessionOptions options = {});
+  explicit Session(PcConfig config, SessionOptions options = {}, Program program = {});
   // The moment of a save state: its keyframe restored and its input run again, unseen and
   // unheard, up to its moment, where the session stands when this returns.
   explicit Session(const SavedMoment& start, SessionOptions options = {});
@@ -114,6 +122,7 @@ class Session final : private Host {
   Game game_;
   std::unique_ptr<Timeline> timeline_;
   TracePointObserver* observer_ = nullptr;
+  Program program_;  // empty: the game
   GameStack stack_;
 
   Nanos target_ = 0;                     // the machine time the game stands still at
@@ -123,6 +132,7 @@ class Session final : private Host {
   std::string error_message_;
   bool abandon_ = false;  // the run in progress is given up at its next stop
   bool closing_ = false;  // the session is being destroyed: the game's stack returns
+  bool on_game_stack_ = false;  // the game runs (rather than the driver)
 
   // The run to start when the stack takes up the next one: from start-up, or from this moment.
   std::optional<SavedMoment> start_;

@@ -494,12 +494,12 @@ using testing::push_key;
 using testing::push_text;
 using testing::type_key;
 
-// Stands between the PC and the window host: at chosen machine times it makes the player's
-// input (SDL events, a virtual gamepad) before the window host takes it in, and it writes the
+// Plays the session in the window: at chosen machine times it makes the player's input (SDL
+// events, a virtual gamepad) before the window host's next pass takes it in, and it writes the
 // trace as the headless runner does. Times are counted from the start of a stage: the program's
 // start, or the n-th world update (the menu's first, play's first), so that the session follows
 // the game whatever the costs of its operations.
-class SessionDriver final : public Host {
+class SessionDriver final : private TracePointObserver {
  public:
   struct Action {
     int stage;
@@ -512,40 +512,44 @@ class SessionDriver final : public Host {
     stage_start_.assign(stage_updates_.size() + 1, -1);
     stage_start_[0] = 0;
   }
-  void set_game(const Game* game) { game_ = game; }
 
-  Nanos sync(Pc& pc, Nanos now) override {
-    while (next_ < actions_.size()) {
-      const Action& a = actions_[next_];
-      const Nanos began = stage_start_[static_cast<std::size_t>(a.stage)];
-      if (began < 0 || now < began + a.after) break;
-      a.act();
-      ++next_;
-    }
-    // A session that lost its way still ends.
-    if (now > 60 * second && !gave_up_) {
-      gave_up_ = true;
-      ADD_FAILURE() << "the session did not reach its end; next action " << next_;
-      SDL_Event e{};
-      e.type = SDL_QUIT;
-      SDL_PushEvent(&e);
-    }
-    return window_.sync(pc, now);
+  int run(Session& session) {
+    session.set_trace_observer(this);
+    const int status = window_.run(session, [this](Session& s) {
+      const Nanos now = s.now();
+      while (next_ < actions_.size()) {
+        const Action& a = actions_[next_];
+        const Nanos began = stage_start_[static_cast<std::size_t>(a.stage)];
+        if (began < 0 || now < began + a.after) break;
+        a.act();
+        ++next_;
+      }
+      // A session that lost its way still ends.
+      if (now > 60 * second && !gave_up_) {
+        gave_up_ = true;
+        ADD_FAILURE() << "the session did not reach its end; next action " << next_;
+        SDL_Event e{};
+        e.type = SDL_QUIT;
+        SDL_PushEvent(&e);
+      }
+    });
+    session.set_trace_observer(nullptr);
+    return status;
   }
-  void sound(const SoundEntry& entry) override { window_.sound(entry); }
-  void trace_point(Pc& pc) override {
-    ++updates_;
-    for (std::size_t i = 0; i < stage_updates_.size(); ++i) {
-      if (stage_updates_[i] == updates_) stage_start_[i + 1] = pc.time().now();
-    }
-    trace += state_json(*game_, false) + "\n";
-  }
-  void error_stop(Pc&, const std::string& message) override { ADD_FAILURE() << "error stop: " << message; }
 
   std::string trace;
   std::size_t actions_done() const { return next_; }
 
  private:
+  bool at_trace_point(const Game& game) override {
+    ++updates_;
+    for (std::size_t i = 0; i < stage_updates_.size(); ++i) {
+      if (stage_updates_[i] == updates_) stage_start_[i + 1] = game.pc.time().now();
+    }
+    trace += state_json(game, false) + "\n";
+    return true;
+  }
+
   testing::WindowHost& window_;
   std::vector<int> stage_updates_;
   std::vector<Nanos> stage_start_;
@@ -553,7 +557,6 @@ class SessionDriver final : public Host {
   std::size_t next_ = 0;
   int updates_ = 0;
   bool gave_up_ = false;
-  const Game* game_ = nullptr;
 };
 
 TEST(RecordReplay, ASessionInTheWindowReplaysHeadlessBitForBit) {
@@ -639,18 +642,12 @@ TEST(RecordReplay, ASessionInTheWindowReplaysHeadlessBitForBit) {
   config.start_time_of_day = MachineTime::day - 1 * second - 12'345'679;
   config.speed = 1.3;
   ASSERT_TRUE(recorder.begin(config.start_time_of_day, config.speed, &error)) << error;
-  Pc pc(driver, config);
-  Game game(pc);
-  driver.set_game(&game);
-  int status = -1;
-  try {
-    run_program(game);
-  } catch (const ProgramEnd& end) {
-    status = end.status;
-  }
-  EXPECT_EQ(status, 0);
+  Session session(config, RealtimeHost::session_options());
+  const Pc& pc = session.pc();
+  const Game& game = session.game();
+  EXPECT_EQ(driver.run(session), 0);
   EXPECT_EQ(driver.actions_done(), action_count);
-  const Nanos ended = pc.time().now();
+  const Nanos ended = session.now();
   ASSERT_TRUE(recorder.finish(ended, &error)) << error;
   ASSERT_TRUE(write_indexed_png((dir / "recorded.png").string(), pc.screen().snapshot(), &error)) << error;
   const std::string recorded_state = state_json(game, true) + "\n";

@@ -11,7 +11,6 @@
 #include "host/headless/headless_runner.hpp"
 #include "host/realtime_host.hpp"
 #include "host/recording.hpp"
-#include "host/run_game.hpp"
 #include "host/state_file.hpp"
 #include "support/fake_services.hpp"
 #include "support/restoring_run.hpp"
@@ -32,7 +31,7 @@ struct Shown {
 };
 
 // A whole session in the real-time host: events due at real times, closed at the end.
-struct Session {
+struct Played {
   FakeServices services;
   TextRecorder recording;
   std::vector<Shown> shown;
@@ -50,15 +49,15 @@ struct Session {
     RealtimeHost host(services, options);
     PcConfig config;
     recording.start(config.start_time_of_day, config.speed);
-    Pc pc(host, config);
-    Game game(pc);
-    host.watch(game);
+    qolt::Session session(config, RealtimeHost::session_options());
+    const Pc& pc = session.pc();
+    const Game& game = session.game();
     services.on_present = [&] {
-      shown.push_back(Shown{pc.time().now(), game.s.lives, game.world_updates, pc.screen().mode()});
+      shown.push_back(Shown{session.now(), game.s.lives, game.world_updates, pc.screen().mode()});
     };
-    status = run_game(pc, game);
-    recording.end_session(pc.time().now());
-    machine_end = pc.time().now();
+    status = host.run(session);
+    recording.end_session(session.now());
+    machine_end = session.now();
     last_picture.assign(pc.screen().pixel_data(), pc.screen().pixel_data() + Screen::width * Screen::height);
   }
 };
@@ -85,7 +84,7 @@ std::vector<ScriptEvent> parse(const std::string& script) {
 
 // The recording's events are in time order and replay to the window's last picture (from the
 // state it starts from, when it has one).
-void expect_replays_to_the_last_picture(const Session& s) {
+void expect_replays_to_the_last_picture(const Played& s) {
   const std::vector<ScriptEvent> events = parse(s.recording.text());
   for (std::size_t i = 1; i < events.size(); ++i) ASSERT_LE(events[i - 1].at, events[i].at) << "line " << i + 1;
   PcConfig config;
@@ -103,7 +102,7 @@ void expect_replays_to_the_last_picture(const Session& s) {
 }
 
 TEST(Rewind, RunsBackAcrossALostLifeAndPlaysOnAnotherWay) {
-  Session s;
+  Played s;
   s.at(4.5, pressed(KeyName::character, true, U' '));
   s.at(4.5, text(" "));
   s.at(4.6, pressed(KeyName::character, false, U' '));
@@ -133,7 +132,7 @@ TEST(Rewind, RunsBackAcrossALostLifeAndPlaysOnAnotherWay) {
 }
 
 TEST(Rewind, GoesBackIntoTheMenuAndTheGameIsChosenAgain) {
-  Session s;
+  Played s;
   s.at(4.5, text(" "));  // game A as soon as the menu reads it
   s.at(7, pressed(KeyName::backspace, true));
   s.at(9, pressed(KeyName::backspace, false));  // well before the game began
@@ -155,7 +154,7 @@ TEST(Rewind, GoesBackIntoTheMenuAndTheGameIsChosenAgain) {
 }
 
 TEST(Rewind, TheQuickSlotSavesAndLoadsAndARefusedStateLeavesTheGameAlone) {
-  Session s;
+  Played s;
   s.at(4.5, text(" "));
   s.at(8, pressed(KeyName::f5, true));
   s.at(8.1, pressed(KeyName::f5, false));
@@ -182,7 +181,7 @@ TEST(Rewind, TheQuickSlotSavesAndLoadsAndARefusedStateLeavesTheGameAlone) {
   // Rewound from after a load to before the loaded moment, with input in between: the
   // recording starts over from the moment rewound to, and still replays to the last picture.
   {
-    Session r;
+    Played r;
     r.at(4.5, text(" "));  // play begins after the phase's banner, at about 10.8 s
     r.at(13, pressed(KeyName::right, true));
     r.at(13.6, pressed(KeyName::f5, true));
@@ -209,8 +208,8 @@ TEST(Rewind, TheQuickSlotSavesAndLoadsAndARefusedStateLeavesTheGameAlone) {
   // A damaged state in the slot: refused, and the game plays on as if F9 had not been pressed.
   for (const char* damage : {"", "QOLTSAVE", "not a state at all"}) {
     SCOPED_TRACE(damage);
-    Session plain, refused;
-    for (Session* x : {&plain, &refused}) {
+    Played plain, refused;
+    for (Played* x : {&plain, &refused}) {
       x->at(4.5, text(" "));
       x->at(6, pressed(KeyName::right, true));
       x->at(8, pressed(KeyName::right, false));

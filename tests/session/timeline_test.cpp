@@ -60,39 +60,39 @@ TEST(Timeline, ARunTakenBackAtEveryKeyframeEndsAsTheStraightRun) {
 
 // A bare run of the menu for the ring's own tests: keyframes every tenth of a second.
 struct MenuRun {
-  explicit MenuRun(std::size_t memory, std::vector<ScriptEvent> script) : events(std::move(script)), timeline(memory, second / 10) {}
-  std::vector<ScriptEvent> events;
-  Timeline timeline;
-  void run() {
-    RestoringHost host(events, nullptr);
-    Pc pc(host, PcConfig{});
-    Game game(pc);
-    host.game = &game;
-    game.watcher = &timeline;
-    // The host logs no input of its own here: the test logs what it needs.
-    run_game(pc, game);
+  explicit MenuRun(std::size_t memory, std::vector<ScriptEvent> script) : events(std::move(script)) {
+    SessionOptions o;
+    o.keyframes = true;
+    o.keyframe_memory = memory;
+    o.keyframe_interval = second / 10;
+    session = std::make_unique<Session>(PcConfig{}, o);
   }
+  std::vector<ScriptEvent> events;
+  std::unique_ptr<Session> session;
+  Timeline& timeline() { return *session->timeline(); }
+  // The script's end only: the test logs what input it needs.
+  void run() { session->advance_to(events.back().at); }
 };
 
 TEST(Timeline, TheRingKeepsWithinItsMemoryAndDropsTheOldestFirst) {
   MenuRun big(Timeline::default_memory_limit, parse("60 end\n"));
   big.run();
-  ASSERT_GT(big.timeline.keyframe_count(), 100u);  // the menu's passes, a tenth of a second apart
-  const std::size_t one = big.timeline.memory() / big.timeline.keyframe_count();
+  ASSERT_GT(big.timeline().keyframe_count(), 100u);  // the menu's passes, a tenth of a second apart
+  const std::size_t one = big.timeline().memory() / big.timeline().keyframe_count();
 
   MenuRun small(one * 20, parse("60 end\n"));
   small.run();
-  EXPECT_LE(small.timeline.memory(), one * 20 + one);
-  EXPECT_GE(small.timeline.keyframe_count(), 15u);
-  EXPECT_LE(small.timeline.keyframe_count(), 21u);
-  EXPECT_GT(small.timeline.earliest(), 55 * second);  // only the last two seconds or so are kept
-  EXPECT_EQ(small.timeline.moment_at(0).keyframe->time(), small.timeline.earliest());
+  EXPECT_LE(small.timeline().memory(), one * 20 + one);
+  EXPECT_GE(small.timeline().keyframe_count(), 15u);
+  EXPECT_LE(small.timeline().keyframe_count(), 21u);
+  EXPECT_GT(small.timeline().earliest(), 55 * second);  // only the last two seconds or so are kept
+  EXPECT_EQ(small.timeline().moment_at(0).keyframe->time(), small.timeline().earliest());
 }
 
 TEST(Timeline, AMomentHoldsTheInputAfterItsKeyframeUpToItself) {
   MenuRun menu(Timeline::default_memory_limit, parse("20 end\n"));
   menu.run();
-  Timeline& t = menu.timeline;
+  Timeline& t = menu.timeline();
   const SavedMoment at10 = t.moment_at(10 * second);
   ASSERT_TRUE(at10.keyframe);
   const Nanos k = at10.keyframe->time();

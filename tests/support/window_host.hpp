@@ -1,6 +1,8 @@
 #pragma once
 // The window host as tests use it: the real-time host on the window's services, with both at
-// hand. For test files built with SDL only.
+// hand, and its loop run by the test so that the test can act (push SDL events, look at the PC)
+// between its passes. For test files built with SDL only.
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -9,11 +11,9 @@
 
 namespace qolt::testing {
 
-class WindowHost final : public Host {
+class WindowHost final {
  public:
-  static constexpr Nanos sync_interval = RealtimeHost::sync_interval;
-
-  // `paced_from_start`: machine time is held back from the first sync on, for tests whose PC
+  // `paced_from_start`: machine time is held back from the first pass on, for tests whose PC
   // draws no picture of its own.
   static std::unique_ptr<WindowHost> open(const SdlOptions& options, std::string* error, bool paced_from_start = false) {
     std::unique_ptr<SdlServices> services = SdlServices::open(options, error);
@@ -23,11 +23,23 @@ class WindowHost final : public Host {
     return std::unique_ptr<WindowHost>(new WindowHost(std::move(services), ro));
   }
 
-  Nanos sync(Pc& pc, Nanos now) override { return host_.sync(pc, now); }
-  void sound(const SoundEntry& entry) override { host_.sound(entry); }
-  void error_stop(Pc& pc, const std::string& message) override { host_.error_stop(pc, message); }
+  // Runs the session in the window until the host's loop ends; `between` is called before
+  // every pass of it. Returns the exit status.
+  int run(Session& session, const std::function<void(Session&)>& between = {}) {
+    while (host_.mode() != HostMode::ended) {
+      if (between) between(session);
+      host_.step(session);
+    }
+    return host_.exit_status();
+  }
+  // One pass of the host's loop.
+  void step(Session& session) { host_.step(session); }
+  // Passes until the session's machine time reaches `t` (real time moves on with it).
+  void run_to(Session& session, Nanos t) {
+    while (session.now() < t && host_.mode() != HostMode::ended) host_.step(session);
+  }
 
-  void watch(Game& game) { host_.watch(game); }
+  RealtimeHost& host() { return host_; }
   bool rewinding() const { return host_.rewinding(); }
   SdlServices& services() { return *services_; }
   Window& window() { return services_->window(); }

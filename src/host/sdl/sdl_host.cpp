@@ -17,10 +17,7 @@ class SdlHost final : public WindowHost {
   SdlHost(std::unique_ptr<SdlServices> services, const RealtimeOptions& options)
       : services_(std::move(services)), host_(*services_, options) {}
 
-  Nanos sync(Pc& pc, Nanos now) override { return host_.sync(pc, now); }
-  void sound(const SoundEntry& entry) override { host_.sound(entry); }
-  void error_stop(Pc& pc, const std::string& message) override { host_.error_stop(pc, message); }
-  void watch(Game& game) override { host_.watch(game); }
+  int run(Session& session) override { return host_.run(session); }
 
  private:
   std::unique_ptr<SdlServices> services_;

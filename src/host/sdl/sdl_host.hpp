@@ -6,11 +6,10 @@
 
 #include "host/realtime_host.hpp"
 #include "host/settings.hpp"
-#include "platform/host.hpp"
 
 namespace qolt {
 
-struct Game;
+class Session;
 
 class InputRecorder;
 
@@ -27,10 +26,12 @@ struct SdlOptions {
 };
 
 // The window's host: the real-time host on SDL's services.
-class WindowHost : public Host {
+class WindowHost {
  public:
-  // The game it runs (for rewinding and save states).
-  virtual void watch(Game& game) = 0;
+  virtual ~WindowHost() = default;
+  // Runs the session in the window until the program ends or the window is closed; returns
+  // the exit status.
+  virtual int run(Session& session) = 0;
 };
 
 // What the real-time host is to do, from the window's options.

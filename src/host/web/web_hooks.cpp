@@ -19,7 +19,7 @@ namespace qolt {
 namespace {
 
 struct Hooked {
-  Game* game = nullptr;
+  const Game* game = nullptr;
   RealtimeHost* host = nullptr;
   const TextRecorder* recording = nullptr;
   std::string text;
@@ -43,7 +43,7 @@ const char* mode_name(ScreenMode m) {
 
 }  // namespace
 
-void set_hooked_game(Game* game, RealtimeHost* host) {
+void set_hooked_game(const Game* game, RealtimeHost* host) {
   hooked().game = game;
   hooked().host = host;
 }

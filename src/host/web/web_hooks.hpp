@@ -10,7 +10,7 @@ class RealtimeHost;
 class TextRecorder;
 
 // The game (and its host) the hooks read from now on; nullptr when none runs.
-void set_hooked_game(Game* game, RealtimeHost* host);
+void set_hooked_game(const Game* game, RealtimeHost* host);
 // The recording the page downloads (the last session's until the next one starts).
 void set_hooked_recording(const TextRecorder* recording);
 

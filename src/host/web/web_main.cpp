@@ -10,7 +10,6 @@
 #include "host/recording.hpp"
 #include "host/web/page.hpp"
 #include "host/realtime_host.hpp"
-#include "host/run_game.hpp"
 #include "host/web/page_options.hpp"
 #include "host/web/page_services.hpp"
 #include "host/web/web_hooks.hpp"
@@ -59,12 +58,10 @@ int main() {
         qolt::set_hooked_recording(recording.get());
       }
       qolt::RealtimeHost host(services, host_options);
-      qolt::Pc pc(host, config);
-      qolt::Game game(pc);
-      host.watch(game);
-      qolt::set_hooked_game(&game, &host);
-      status = qolt::run_game(pc, game);
-      if (recording) recording->end_session(pc.time().now());
+      qolt::Session session(config, qolt::RealtimeHost::session_options());
+      qolt::set_hooked_game(&session.game(), &host);
+      status = host.run(session);
+      if (recording) recording->end_session(session.now());
       qolt::set_hooked_game(nullptr, nullptr);
     } catch (const std::exception& e) {
       qolt::set_hooked_game(nullptr, nullptr);

@@ -20,7 +20,6 @@
 
 #include "support/sdl_events.hpp"
 #include "game/game.hpp"
-#include "host/run_game.hpp"
 #include "support/window_host.hpp"
 #include "host/stick.hpp"
 #include "platform/input.hpp"
@@ -60,40 +59,51 @@ PcConfig short_title() {
   return config;
 }
 
-// Stands between the PC and the window host. Before each sync it makes the player's input
-// (SDL events, the virtual gamepad), so the window host takes it in as it would the system's;
-// after the sync it can look at what the host handed the PC.
-class Player final : public Host {
+// Plays the session in the window: before each pass of the window host's loop it makes the
+// player's input (SDL events, the virtual gamepad), so the window host takes it in as it would
+// the system's; after the pass it can look at what the host handed the PC.
+class Player final : private TracePointObserver {
  public:
   explicit Player(testing::WindowHost& window) : window_(window) {}
 
-  std::function<void(Nanos)> before_sync;
-  std::function<void(Nanos)> after_sync;
-  std::function<void()> at_trace_point;  // the start of a world update
+  std::function<void(Nanos)> before_pass;
+  std::function<void(Nanos)> after_pass;
+  std::function<void()> at_trace_point_do;  // the start of a world update
   Nanos give_up_at = 40 * second;
 
-  Nanos sync(Pc& pc, Nanos now) override {
-    // A session that lost its way still ends.
-    if (now > give_up_at && !gave_up_) {
-      gave_up_ = true;
-      ADD_FAILURE() << "the session did not reach its end";
-      push_quit();
+  int run(Session& session) {
+    session.set_trace_observer(this);
+    RealtimeHost& host = window_.host();
+    while (host.mode() != HostMode::ended) {
+      const Nanos now = session.now();
+      // A session that lost its way still ends.
+      if (now > give_up_at && !gave_up_) {
+        gave_up_ = true;
+        ADD_FAILURE() << "the session did not reach its end";
+        push_quit();
+      }
+      if (host.mode() == HostMode::error_stop && !told_error_) {
+        told_error_ = true;
+        ADD_FAILURE() << "error stop: " << session.error_message();
+        push_quit();
+      }
+      if (before_pass) before_pass(now);
+      host.step(session);
+      if (after_pass) after_pass(session.now());
     }
-    if (before_sync) before_sync(now);
-    const Nanos next = window_.sync(pc, now);
-    if (after_sync) after_sync(now);
-    return next;
+    session.set_trace_observer(nullptr);
+    return host.exit_status();
   }
-  void sound(const SoundEntry& entry) override { window_.sound(entry); }
-  void trace_point(Pc&) override {
-    if (at_trace_point) at_trace_point();
-  }
-  // Not handed on: the window would keep the message up for a key.
-  void error_stop(Pc&, const std::string& message) override { ADD_FAILURE() << "error stop: " << message; }
 
  private:
+  bool at_trace_point(const Game&) override {
+    if (at_trace_point_do) at_trace_point_do();
+    return true;
+  }
+
   testing::WindowHost& window_;
   bool gave_up_ = false;
+  bool told_error_ = false;
 };
 
 // World updates of the program's start: the menu's first, the one as game A or B is chosen,
@@ -106,8 +116,9 @@ TEST(SdlHostFaults, AGamepadUnpluggedDuringAJumpReadsCentredAndTheGameGoesOn) {
   std::unique_ptr<testing::WindowHost> window = open_window();
   ASSERT_TRUE(window);
   Player player(*window);
-  Pc pc(player, short_title());
-  Game game(pc);
+  Session session(short_title(), RealtimeHost::session_options());
+  Pc& pc = session.pc();
+  const Game& game = session.game();
 
   // The game's own readings at every world update.
   struct Sample {
@@ -124,7 +135,7 @@ TEST(SdlHostFaults, AGamepadUnpluggedDuringAJumpReadsCentredAndTheGameGoesOn) {
   Nanos unplugged_at = -1, pushed_at = -1;
   bool buttons_checked = false;
 
-  player.at_trace_point = [&] {
+  player.at_trace_point_do = [&] {
     const GameState& s = game.s;
     const Nanos t = pc.time().now();
     if (game.world_updates == menu_update) menu_at = t;
@@ -135,7 +146,7 @@ TEST(SdlHostFaults, AGamepadUnpluggedDuringAJumpReadsCentredAndTheGameGoesOn) {
     }
     samples.push_back({t, s.player_x, s.player_y, s.stick_x, s.button_b});
   };
-  player.before_sync = [&](Nanos now) {
+  player.before_pass = [&](Nanos now) {
     if (pad_index < 0 && !unplugged && now >= 20 * ms) {
       testing::attach_virtual_pad(pad_index, pad);
     }
@@ -167,7 +178,7 @@ TEST(SdlHostFaults, AGamepadUnpluggedDuringAJumpReadsCentredAndTheGameGoesOn) {
       quit_sent = true;
     }
   };
-  player.after_sync = [&](Nanos now) {
+  player.after_pass = [&](Nanos now) {
     constexpr Nanos burst = Pacer::lead_limit + RealtimeHost::pump_interval + RealtimeHost::sync_interval;
     if (release_seen && !buttons_checked && now >= pushed_at + burst + PressStretcher::min_press) {
       // The PC's buttons go up as soon as the press has lasted long enough for the game.
@@ -176,7 +187,7 @@ TEST(SdlHostFaults, AGamepadUnpluggedDuringAJumpReadsCentredAndTheGameGoesOn) {
       EXPECT_FALSE(pc.joystick().button_down(1));
     }
     if (!unplugged || release_seen || window->stick().button(1)) return;
-    // The sync that took in the unplugging, within one burst of the machine ahead of real
+    // The pass that took in the unplugging, within one burst of the machine ahead of real
     // time: everything the pad held is let go, and the PC still has its joystick (the
     // keyboard stick), centred.
     release_seen = true;
@@ -189,7 +200,7 @@ TEST(SdlHostFaults, AGamepadUnpluggedDuringAJumpReadsCentredAndTheGameGoesOn) {
     EXPECT_TRUE(pc.joystick().attached());
   };
 
-  EXPECT_EQ(run_game(pc, game), 0);
+  EXPECT_EQ(player.run(session), 0);
   if (pad) SDL_JoystickClose(pad);
   if (pad_index >= 0) SDL_JoystickDetachVirtual(pad_index);
   ASSERT_TRUE(pushed) << "play never started";
@@ -240,37 +251,40 @@ TEST(SdlHostFaults, AKeyHeldDownForMinutesKeepsTheKeyBufferBounded) {
   std::unique_ptr<testing::WindowHost> window = open_window();
   ASSERT_TRUE(window);
   Player player(*window);
-  Pc pc(player, short_title());
-  Game game(pc);
+  // No keyframes: what the host itself keeps is measured (the rewind history keeps every input
+  // for as long as it reaches back, by design).
+  Session session(short_title(), SessionOptions{});
+  Pc& pc = session.pc();
+  const Game& game = session.game();
 
   // "8" held through the opening animation, which reads no keys: its press, then five
   // minutes of the system's key repeat at 30 a second, each repeat with its text, many to a
-  // sync.
+  // pass of the host's loop.
   constexpr int repeats = 5 * 60 * 30;
-  constexpr int repeats_per_sync = 20;
+  constexpr int repeats_per_pass = 100;
   int sent = 0;
   bool pressed = false, released = false, space_typed = false, quit_sent = false;
   bool menu_came_early = false, grew_in_menu = false;
-  int most_waiting = 0;  // key and text events left in SDL's queue after a sync
+  int most_waiting = 0;  // key and text events left in SDL's queue after a pass
   std::size_t most_keys = 0;
   std::size_t keys_at_menu = 0, keys_before = 0;
   long long heap_early = -1, heap_late = -1;
 
-  player.at_trace_point = [&] {
+  player.at_trace_point_do = [&] {
     if (game.world_updates == menu_update) keys_at_menu = keys_before = pc.keyboard().size();
     if (game.world_updates == phase_update && !quit_sent) {
       push_quit();  // game B has begun: the program went on as ever
       quit_sent = true;
     }
   };
-  player.before_sync = [&](Nanos now) {
+  player.before_pass = [&](Nanos now) {
     if (!pressed && now >= 50 * ms) {
       push_key(SDL_KEYDOWN, SDLK_8, SDL_SCANCODE_8);
       push_text("8");
       pressed = true;
     } else if (pressed && sent < repeats) {
       if (game.world_updates != 0) menu_came_early = true;
-      for (int i = 0; i < repeats_per_sync && sent < repeats; ++i, ++sent) {
+      for (int i = 0; i < repeats_per_pass && sent < repeats; ++i, ++sent) {
         push_key(SDL_KEYDOWN, SDLK_8, SDL_SCANCODE_8, 0, true);
         push_text("8");
       }
@@ -284,9 +298,9 @@ TEST(SdlHostFaults, AKeyHeldDownForMinutesKeepsTheKeyBufferBounded) {
       space_typed = true;
     }
   };
-  player.after_sync = [&](Nanos) {
+  player.after_pass = [&](Nanos) {
     // SDL's queue does not fill up: the host takes in what waits whenever real time has moved
-    // on, so at most the events of one burst of the machine's syncs wait there.
+    // on, so at most the events of a few passes of the loop wait there.
     static SDL_Event waiting[65536];
     most_waiting = std::max(most_waiting, SDL_PeepEvents(waiting, 65536, SDL_PEEKEVENT, SDL_KEYDOWN, SDL_TEXTINPUT));
     const std::size_t keys = pc.keyboard().size();
@@ -299,7 +313,7 @@ TEST(SdlHostFaults, AKeyHeldDownForMinutesKeepsTheKeyBufferBounded) {
     if (sent == repeats && heap_late < 0) heap_late = heap_in_use();
   };
 
-  EXPECT_EQ(run_game(pc, game), 0);
+  EXPECT_EQ(player.run(session), 0);
   ASSERT_EQ(sent, repeats);
   EXPECT_FALSE(menu_came_early) << "the menu came before the key was let go";
   EXPECT_TRUE(released);
@@ -307,7 +321,7 @@ TEST(SdlHostFaults, AKeyHeldDownForMinutesKeepsTheKeyBufferBounded) {
   EXPECT_TRUE(quit_sent);
 
   constexpr Nanos burst = Pacer::lead_limit + RealtimeHost::pump_interval;
-  EXPECT_LE(most_waiting, 2 * repeats_per_sync * (burst / RealtimeHost::sync_interval + 2));
+  EXPECT_LE(most_waiting, 2 * repeats_per_pass * (burst / RealtimeHost::sync_interval + 2));
   EXPECT_EQ(most_keys, KeyBuffer::capacity);  // filled, and never beyond
   EXPECT_EQ(keys_at_menu, KeyBuffer::capacity);
   EXPECT_FALSE(grew_in_menu) << "keys kept coming after the key was let go";

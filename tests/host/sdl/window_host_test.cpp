@@ -24,6 +24,8 @@
 #include "support/png_read.hpp"
 #include "support/sdl_events.hpp"
 #include "support/temp_dir.hpp"
+#include "support/stand_in_program.hpp"
+#include "support/test_host.hpp"
 #include "support/window_host.hpp"
 
 namespace qolt {
@@ -191,15 +193,21 @@ struct DummyDrivers {
   }
 };
 
-// Syncs once real time has moved on: the host takes in events only then (within one burst of
-// the machine, running far ahead of real time, nothing new can have come).
-Nanos sync_later(Host& host, Pc& pc, Nanos now) {
+// Passes of the host until machine time reaches `t`, once real time has moved on: the host
+// takes in events only then (within one burst of the machine, running far ahead of real time,
+// nothing new can have come).
+void run_later(WindowHost& host, Session& s, Nanos t) {
   std::this_thread::sleep_for(std::chrono::nanoseconds(2 * RealtimeHost::pump_interval));
-  return host.sync(pc, now);
+  host.run_to(s, std::max(t, s.now() + 1));
+}
+
+// A session running the stand-in program (no picture of its own), for the host's sake.
+std::unique_ptr<Session> bare_session(std::function<void(Game&)> work = {}) {
+  return std::make_unique<Session>(PcConfig{}, RealtimeHost::session_options(), testing::stand_in(std::move(work)));
 }
 
 // The window host with its gamepads and audio device started (the window starts them once the
-// game's first picture is up), paced from the first sync: these PCs draw no picture of their own.
+// game's first picture is up), paced from the first pass: these PCs draw no picture of their own.
 std::unique_ptr<WindowHost> open_host(SdlOptions options = {}) {
   std::string error;
   auto host = WindowHost::open(options, &error, true);
@@ -240,7 +248,8 @@ TEST(SdlHostDummy, ShowsTheScreenThroughThePaletteAndFollowsItsChanges) {
   auto host = open_host();
   ASSERT_TRUE(host);
   ASSERT_TRUE(host->window().scales_on_cpu());  // the dummy display has no graphics card
-  Pc pc(*host, PcConfig{});
+  testing::QuietHost quiet;
+  Pc pc(quiet, PcConfig{});
   pc.set_mode(ScreenMode::graphics256);
   Screen& screen = pc.screen();
   screen.set_pixel(10, 20, 4);
@@ -274,11 +283,13 @@ TEST(SdlHostDummy, PresentsACentredJoystickAndHandsOverKeysAndButtons) {
   DummyDrivers drivers;
   auto host = open_host();
   ASSERT_TRUE(host);
-  Pc pc(*host, PcConfig{});
-  EXPECT_EQ(host->sync(pc, 0), WindowHost::sync_interval);
+  const std::unique_ptr<Session> session = bare_session();
+  Session& s = *session;
+  Pc& pc = s.pc();
+  host->step(s);
   ASSERT_TRUE(pc.joystick().attached());
-  EXPECT_EQ(pc.joystick().measure(0, 0), stick_centre);
-  EXPECT_EQ(pc.joystick().measure(1, 0), stick_centre);
+  EXPECT_EQ(pc.joystick().measure(0, s.now()), stick_centre);
+  EXPECT_EQ(pc.joystick().measure(1, s.now()), stick_centre);
 
   // An arrow moves the keyboard stick and reaches the key buffer as a two-character key.
   push_key(SDL_KEYDOWN, SDLK_LEFT, SDL_SCANCODE_LEFT);
@@ -289,10 +300,11 @@ TEST(SdlHostDummy, PresentsACentredJoystickAndHandsOverKeysAndButtons) {
   // the same key and is not doubled.
   push_key(SDL_KEYDOWN, SDLK_6, SDL_SCANCODE_6, KMOD_LCTRL);
   push_text("6");
-  sync_later(*host, pc, 2 * ms);
-  EXPECT_EQ(pc.joystick().measure(0, 2 * ms), stick_key_low);
-  EXPECT_TRUE(pc.joystick().read_live(0, 2 * ms));   // button A (run)
-  EXPECT_FALSE(pc.joystick().read_live(2, 2 * ms));  // button B (jump)
+  run_later(*host, s, s.now() + 2 * ms);
+  host->step(s);
+  EXPECT_EQ(pc.joystick().measure(0, s.now()), stick_key_low);
+  EXPECT_TRUE(pc.joystick().read_live(0, s.now()));   // button A (run)
+  EXPECT_FALSE(pc.joystick().read_live(2, s.now()));  // button B (jump)
   EXPECT_EQ(pc.keyboard().pop(), scan(0x4B));
   EXPECT_EQ(pc.keyboard().pop(), "q");
   EXPECT_EQ(pc.keyboard().pop(), "6");
@@ -303,66 +315,69 @@ TEST(SdlHostDummy, PresentsACentredJoystickAndHandsOverKeysAndButtons) {
   push_key(SDL_KEYUP, SDLK_LCTRL, SDL_SCANCODE_LCTRL);
   push_key(SDL_KEYDOWN, SDLK_x, SDL_SCANCODE_X);
   push_text("x");
-  const Nanos later = 2 * ms + PressStretcher::min_press;
-  sync_later(*host, pc, later);
-  EXPECT_EQ(pc.joystick().measure(0, later), stick_centre);
-  EXPECT_FALSE(pc.joystick().read_live(0, later));
-  EXPECT_TRUE(pc.joystick().read_live(2, later));
+  run_later(*host, s, s.now() + PressStretcher::min_press);
+  host->step(s);
+  EXPECT_EQ(pc.joystick().measure(0, s.now()), stick_centre);
+  EXPECT_FALSE(pc.joystick().read_live(0, s.now()));
+  EXPECT_TRUE(pc.joystick().read_live(2, s.now()));
   // F11 is the window's: it never reaches the game. Up and Down step the menu as 8 and 2.
   push_key(SDL_KEYDOWN, SDLK_F11, SDL_SCANCODE_F11);
   push_key(SDL_KEYDOWN, SDLK_UP, SDL_SCANCODE_UP);
   push_key(SDL_KEYDOWN, SDLK_DOWN, SDL_SCANCODE_DOWN, 0, true);
-  sync_later(*host, pc, later + 2 * ms);
+  run_later(*host, s, s.now() + 2 * ms);
   EXPECT_EQ(pc.keyboard().pop(), "x");
   EXPECT_EQ(pc.keyboard().pop(), "8");
   EXPECT_EQ(pc.keyboard().pop(), "2");
   EXPECT_EQ(pc.keyboard().pop(), "");
-  EXPECT_EQ(pc.joystick().measure(1, later + 2 * ms), stick_centre);
+  EXPECT_EQ(pc.joystick().measure(1, s.now()), stick_centre);
 }
 
 TEST(SdlHostDummy, GamepadsCanBePluggedInAndPulledOutWhileTheGameRuns) {
   DummyDrivers drivers;
   auto host = open_host();
   ASSERT_TRUE(host);
-  Pc pc(*host, PcConfig{});
-  host->sync(pc, 0);
+  const std::unique_ptr<Session> session = bare_session();
+  Session& s = *session;
+  Pc& pc = s.pc();
+  host->step(s);
   // A pad made by SDL itself, standing in for a real one.
   int index = -1;
   SDL_Joystick* pad = nullptr;
   testing::attach_virtual_pad(index, pad);
-  sync_later(*host, pc, 2 * ms);  // plugged in
+  run_later(*host, s, s.now() + 2 * ms);  // plugged in
   ASSERT_TRUE(SDL_IsGameController(index));
 
   SDL_JoystickSetVirtualAxis(pad, SDL_CONTROLLER_AXIS_LEFTX, 32767);
   SDL_JoystickSetVirtualButton(pad, SDL_CONTROLLER_BUTTON_A, 1);  // south: jump
-  sync_later(*host, pc, 4 * ms);
-  EXPECT_EQ(pc.joystick().measure(0, 4 * ms), stick_pad_high);
-  EXPECT_EQ(pc.joystick().measure(1, 4 * ms), stick_centre);
-  EXPECT_TRUE(pc.joystick().read_live(2, 4 * ms));
-  EXPECT_FALSE(pc.joystick().read_live(0, 4 * ms));
+  run_later(*host, s, s.now() + 2 * ms);
+  host->step(s);
+  EXPECT_EQ(pc.joystick().measure(0, s.now()), stick_pad_high);
+  EXPECT_EQ(pc.joystick().measure(1, s.now()), stick_centre);
+  EXPECT_TRUE(pc.joystick().read_live(2, s.now()));
+  EXPECT_FALSE(pc.joystick().read_live(0, s.now()));
 
   SDL_JoystickSetVirtualAxis(pad, SDL_CONTROLLER_AXIS_LEFTX, 0);
   SDL_JoystickSetVirtualAxis(pad, SDL_CONTROLLER_AXIS_LEFTY, -32768);
   SDL_JoystickSetVirtualButton(pad, SDL_CONTROLLER_BUTTON_A, 0);
   SDL_JoystickSetVirtualButton(pad, SDL_CONTROLLER_BUTTON_X, 1);           // west: run
   SDL_JoystickSetVirtualButton(pad, SDL_CONTROLLER_BUTTON_DPAD_UP, 1);    // a step up the menu
-  const Nanos later = 4 * ms + PressStretcher::min_press;
-  sync_later(*host, pc, later);
-  EXPECT_EQ(pc.joystick().measure(0, later), stick_centre);
-  EXPECT_EQ(pc.joystick().measure(1, later), stick_pad_low);
-  EXPECT_TRUE(pc.joystick().read_live(0, later));
-  EXPECT_FALSE(pc.joystick().read_live(2, later));
+  run_later(*host, s, s.now() + PressStretcher::min_press);
+  host->step(s);
+  EXPECT_EQ(pc.joystick().measure(0, s.now()), stick_centre);
+  EXPECT_EQ(pc.joystick().measure(1, s.now()), stick_pad_low);
+  EXPECT_TRUE(pc.joystick().read_live(0, s.now()));
+  EXPECT_FALSE(pc.joystick().read_live(2, s.now()));
   EXPECT_EQ(pc.keyboard().pop(), "8");
 
   // Pulled out with the button held and the stick pushed: centred, buttons up (once the press
   // has lasted long enough), still attached.
   SDL_JoystickClose(pad);
   SDL_JoystickDetachVirtual(index);
-  const Nanos gone = later + PressStretcher::min_press;
-  sync_later(*host, pc, gone);
+  run_later(*host, s, s.now() + PressStretcher::min_press);
+  host->step(s);
   EXPECT_TRUE(pc.joystick().attached());
-  EXPECT_EQ(pc.joystick().measure(1, gone), stick_centre);
-  EXPECT_FALSE(pc.joystick().read_live(0, gone));
+  EXPECT_EQ(pc.joystick().measure(1, s.now()), stick_centre);
+  EXPECT_FALSE(pc.joystick().read_live(0, s.now()));
 }
 
 TEST(SdlHostDummy, WithoutJoystickThePcSeesNone) {
@@ -371,11 +386,12 @@ TEST(SdlHostDummy, WithoutJoystickThePcSeesNone) {
   options.joystick = false;
   auto host = open_host(options);
   ASSERT_TRUE(host);
-  Pc pc(*host, PcConfig{});
+  const std::unique_ptr<Session> session = bare_session();
+  Pc& pc = session->pc();
   push_key(SDL_KEYDOWN, SDLK_LEFT, SDL_SCANCODE_LEFT);
   push_key(SDL_KEYDOWN, SDLK_LCTRL, SDL_SCANCODE_LCTRL, KMOD_LCTRL);
   push_key(SDL_KEYDOWN, SDLK_q, SDL_SCANCODE_Q, KMOD_LCTRL);  // Left Ctrl is Ctrl again
-  host->sync(pc, 0);
+  host->step(*session);
   EXPECT_FALSE(pc.joystick().attached());
   EXPECT_EQ(pc.joystick().measure(0, 0), 0);
   EXPECT_FALSE(pc.joystick().read_live(0, 0));
@@ -388,32 +404,31 @@ TEST(SdlHostDummy, ClosingTheWindowEndsTheProgramEvenDuringATune) {
   {
     auto host = open_host();
     ASSERT_TRUE(host);
-    Pc pc(*host, PcConfig{});
-    host->sync(pc, 0);
+    const std::unique_ptr<Session> session = bare_session();
+    host->step(*session);
     SDL_Event e{};
     e.type = SDL_QUIT;
     SDL_PushEvent(&e);
-    try {
-      sync_later(*host, pc, 2 * ms);
-      ADD_FAILURE() << "no ProgramEnd";
-    } catch (const ProgramEnd& end) {
-      EXPECT_EQ(end.status, 0);
-    }
+    std::this_thread::sleep_for(std::chrono::nanoseconds(2 * RealtimeHost::pump_interval));
+    EXPECT_EQ(host->run(*session), 0);
   }
   {
     auto host = open_host();
     ASSERT_TRUE(host);
-    Pc pc(*host, PcConfig{});
     SDL_Event e{};
     e.type = SDL_WINDOWEVENT;
     e.window.event = SDL_WINDOWEVENT_CLOSE;
     e.window.windowID = host->window().id();
     SDL_PushEvent(&e);
     // The phase tune plays in the foreground for six seconds: machine time runs on through
-    // syncs, and the first of them ends the program.
+    // it, and the host's first look at its events ends the program.
+    Session session(PcConfig{}, RealtimeHost::session_options(), [](Game& g) {
+      for (;;) g.pc.play("MFL4O2GD9GD9G9D9G9B9O3D..CO2A9O3CO2A9O3C9O2A9G9A9D");
+    });
     const auto started = std::chrono::steady_clock::now();
-    EXPECT_THROW(pc.play("MFL4O2GD9GD9G9D9G9B9O3D..CO2A9O3CO2A9O3C9O2A9G9A9D"), ProgramEnd);
+    EXPECT_EQ(host->run(session), 0);
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(3));
+    EXPECT_LT(session.now(), MachineTime::second);
   }
 }
 
@@ -421,20 +436,21 @@ TEST(SdlHostDummy, HoldsMachineTimeBackToRealTimeAndForgivesAStall) {
   DummyDrivers drivers;
   auto host = open_host();
   ASSERT_TRUE(host);
-  Pc pc(*host, PcConfig{});
-  host->sync(pc, 0);
-  // Machine time 200 ms ahead: the host sleeps until real time has caught up. (The lead is
-  // large so that a loaded machine cannot use it up before the sync.)
-  ASSERT_GT(host->pacer().lead(200 * ms, real_now()), 100 * ms);
-  host->sync(pc, 200 * ms);
-  EXPECT_LE(host->pacer().lead(200 * ms, real_now()), 0);
+  const std::unique_ptr<Session> session = bare_session();
+  Session& s = *session;
+  host->step(s);
+  // Machine time is held back to real time: 200 ms of it take about 200 ms.
+  const auto started = std::chrono::steady_clock::now();
+  host->run_to(s, 200 * ms);
+  EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(200 - 20));
+  EXPECT_LE(host->pacer().lead(s.now(), real_now()), Pacer::lead_limit + RealtimeHost::sync_interval);
   EXPECT_EQ(host->pacer().stalls(), 0);
   // The machine held up for 300 ms: the debt is dropped, not raced through.
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  host->sync(pc, 202 * ms);
+  host->step(s);
   EXPECT_EQ(host->pacer().stalls(), 1);
-  EXPECT_LE(host->pacer().lead(202 * ms, real_now()), 0);
-  EXPECT_GT(host->pacer().lead(202 * ms, real_now()), -200 * ms);
+  EXPECT_LE(host->pacer().lead(s.now(), real_now()), Pacer::lead_limit + RealtimeHost::sync_interval);
+  EXPECT_GT(host->pacer().lead(s.now(), real_now()), -200 * ms);
 }
 
 TEST(SdlHostDummy, PlaysTheSpeakerInStepWithMachineTime) {
@@ -442,10 +458,13 @@ TEST(SdlHostDummy, PlaysTheSpeakerInStepWithMachineTime) {
   auto host = open_host();
   ASSERT_TRUE(host);
   ASSERT_TRUE(host->has_audio());
-  Pc pc(*host, PcConfig{});
-  host->sync(pc, 0);
-  host->sound({0, 10 * ms, 440.0});
-  host->sound({10 * ms, 10 * ms, 0.0});
+  const std::unique_ptr<Session> session = bare_session([](Game& g) {
+    if (g.pc.time().now() != 0) return;
+    g.pc.host().sound({0, 10 * ms, 440.0});
+    g.pc.host().sound({10 * ms, 10 * ms, 0.0});
+  });
+  host->step(*session);
+  host->step(*session);
   EXPECT_EQ(host->audio()->pending(), 2u);
   // The device plays them out a little after they are due; then they are gone.
   for (int i = 0; i < 200 && host->audio()->pending() > 0; ++i) {
@@ -458,11 +477,13 @@ TEST(SdlHostDummy, WithoutAnAudioDeviceRunsSilentAndSaysSoOnce) {
   DummyDrivers drivers("dummy", "no-such-driver");
   ::testing::internal::CaptureStderr();
   auto host = open_host();
-  Pc pc(*host, PcConfig{});
-  host->sync(pc, 0);
-  host->sound({0, 10 * ms, 440.0});  // no device: nothing to do, nothing breaks
-  const std::string said = ::testing::internal::GetCapturedStderr();
   ASSERT_TRUE(host);
+  const std::unique_ptr<Session> session = bare_session([](Game& g) {
+    if (g.pc.time().now() == 0) g.pc.host().sound({0, 10 * ms, 440.0});  // no device: nothing breaks
+  });
+  host->step(*session);
+  host->step(*session);
+  const std::string said = ::testing::internal::GetCapturedStderr();
   EXPECT_FALSE(host->has_audio());
   EXPECT_EQ(said.find("qolt: no audio device ("), 0u) << said;
   EXPECT_NE(said.find("); playing silent\n"), std::string::npos) << said;
@@ -504,9 +525,12 @@ TEST(SdlHostDummy, PauseStopsMachineTimeAndTheKeyThatEndsItIsNotTheGames) {
   DummyDrivers drivers;
   auto host = open_host();
   ASSERT_TRUE(host);
-  Pc pc(*host, PcConfig{});
-  host->sync(pc, 0);
-  host->sound({0, 2000 * ms, 440.0});  // a long note: it stops with the pause
+  // A long note: it stops with the pause.
+  const std::unique_ptr<Session> session = bare_session([](Game& g) {
+    if (g.pc.time().now() == 0) g.pc.host().sound({0, 2000 * ms, 440.0});
+  });
+  Session& s = *session;
+  host->step(s);
   push_key(SDL_KEYDOWN, SDLK_p, SDL_SCANCODE_P);
   push_text("p");
   std::thread resume([] {
@@ -516,14 +540,19 @@ TEST(SdlHostDummy, PauseStopsMachineTimeAndTheKeyThatEndsItIsNotTheGames) {
     push_key(SDL_KEYUP, SDLK_2, SDL_SCANCODE_2);
   });
   const auto before = std::chrono::steady_clock::now();
-  sync_later(*host, pc, 2 * ms);  // pauses here until the key
+  std::this_thread::sleep_for(std::chrono::nanoseconds(2 * RealtimeHost::pump_interval));
+  for (int i = 0; i < 1000 && host->host().mode() != HostMode::paused; ++i) host->step(s);
+  EXPECT_EQ(host->host().mode(), HostMode::paused);
+  const Nanos paused_at = s.now();
+  while (host->host().mode() == HostMode::paused) host->step(s);  // until the key
   resume.join();
   EXPECT_GE(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(350));
+  EXPECT_EQ(s.now(), paused_at);            // machine time stood still
   EXPECT_EQ(host->audio()->pending(), 1u);  // the rest of the note is sounded again
-  EXPECT_EQ(pc.keyboard().pop(), "");       // neither P nor the key that went on
-  // Machine time stood still: the sync after the pause is not behind real time.
-  sync_later(*host, pc, 4 * ms);
-  EXPECT_GT(host->pacer().lead(4 * ms, real_now()), -100 * ms);
+  host->run_to(s, s.now() + 4 * ms);
+  EXPECT_EQ(s.pc().keyboard().pop(), "");   // neither P nor the key that went on
+  // The pass after the pause is not behind real time.
+  EXPECT_GT(host->pacer().lead(s.now(), real_now()), -100 * ms);
   EXPECT_EQ(host->pacer().stalls(), 0);
 }
 
@@ -534,15 +563,20 @@ TEST(SdlHostDummy, F12SavesTheScreenAsAnIndexedPngInTheCaptureFolder) {
   options.capture_dir = (dir.path() / "pictures" / "qolt").string();  // made on first use
   auto host = open_host(options);
   ASSERT_TRUE(host);
-  Pc pc(*host, PcConfig{});
-  pc.set_mode(ScreenMode::graphics256);
-  pc.screen().set_pixel(7, 9, 4);
-  pc.screen().touch();
-  host->sync(pc, pc.time().now());
+  const std::unique_ptr<Session> session = bare_session([](Game& g) {
+    if (g.pc.time().now() != 0) return;
+    g.pc.set_mode(ScreenMode::graphics256);
+    g.pc.screen().set_pixel(7, 9, 4);
+    g.pc.screen().touch();
+  });
+  Session& s = *session;
+  host->run_to(s, 100 * ms);  // clearing the screen takes some 75 ms of machine time
+  ASSERT_EQ(s.pc().screen().pixel(7, 9), 4);
   ::testing::internal::CaptureStdout();
   push_key(SDL_KEYDOWN, SDLK_F12, SDL_SCANCODE_F12);
   push_key(SDL_KEYDOWN, SDLK_F12, SDL_SCANCODE_F12);  // a second picture in the same second
-  sync_later(*host, pc, pc.time().now() + 2 * ms);
+  run_later(*host, s, s.now() + 2 * ms);
+  host->step(s);
   const std::string said = ::testing::internal::GetCapturedStdout();
   std::vector<std::filesystem::path> saved;
   for (const auto& e : std::filesystem::directory_iterator(options.capture_dir)) saved.push_back(e.path());
@@ -555,29 +589,33 @@ TEST(SdlHostDummy, F12SavesTheScreenAsAnIndexedPngInTheCaptureFolder) {
   EXPECT_EQ(png.width, 320);
   EXPECT_EQ(png.height, 200);
   EXPECT_EQ(png.at(7, 9), 4);  // palette indices, not colours
-  EXPECT_EQ(pc.keyboard().pop(), "");     // the game never saw F12
+  EXPECT_EQ(s.pc().keyboard().pop(), "");  // the game never saw F12
 }
 
 TEST(SdlHostDummy, ErrorStopLeavesTheMessageOnTheScreenUntilAKey) {
   DummyDrivers drivers;
   auto host = open_host();
   ASSERT_TRUE(host);
-  Pc pc(*host, PcConfig{});
-  pc.set_mode(ScreenMode::graphics256);
-  pc.set_text_colour(0);  // the message shows whatever colour the game had set
-  pc.locate(5, 10);
-  pc.print_text("P =", false);
+  Session session(PcConfig{}, RealtimeHost::session_options(), [](Game& g) {
+    g.pc.set_mode(ScreenMode::graphics256);
+    g.pc.set_text_colour(0);  // the message shows whatever colour the game had set
+    g.pc.locate(5, 10);
+    g.pc.print_text("P =", false);
+    throw IllegalFunctionCall{};
+  });
   std::thread key([] {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     push_key(SDL_KEYDOWN, SDLK_SPACE, SDL_SCANCODE_SPACE);
   });
   const auto before = std::chrono::steady_clock::now();
-  host->error_stop(pc, "Illegal function call");
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(host->run(session), 1);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Illegal function call\n");
   key.join();
   EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(10));
   // On a line of its own below the cursor's, in bright white.
   const std::string message = "Illegal function call";
-  const Screen& screen = pc.screen();
+  const Screen& screen = session.pc().screen();
   EXPECT_EQ(screen.cursor_row(), 6);
   for (std::size_t i = 0; i < message.size(); ++i) {
     const Glyph& g = glyph(static_cast<unsigned char>(message[i]));
@@ -588,7 +626,7 @@ TEST(SdlHostDummy, ErrorStopLeavesTheMessageOnTheScreenUntilAKey) {
       }
     }
   }
-  EXPECT_EQ(pc.screen().text_colour(), 15);
+  EXPECT_EQ(screen.text_colour(), 15);
 }
 
 }  // namespace

@@ -18,7 +18,6 @@
 #include "game/game.hpp"
 #include "host/headless/png_writer.hpp"
 #include "host/recording.hpp"
-#include "host/run_game.hpp"
 #include "host/state_file.hpp"
 #include "support/sdl_events.hpp"
 #include "support/test_host.hpp"
@@ -32,23 +31,24 @@ using testing::push_key;
 using testing::read_file;
 using testing::type_key;
 
-// Hands the window the events of a schedule in real time, and closes it at the end.
-class Schedule final : public Host {
+// Hands the window the events of a schedule in real time (before the passes of its loop), and
+// closes it at the end.
+class Schedule final {
  public:
   struct Step {
-    double at;  // seconds of real time since the first sync
+    double at;  // seconds of real time since the first pass
     std::function<void()> act;
   };
   Schedule(testing::WindowHost& window, std::vector<Step> steps) : window_(window), steps_(std::move(steps)) {}
 
-  Nanos sync(Pc& pc, Nanos now) override {
-    const auto real = std::chrono::steady_clock::now();
-    if (!started_) started_ = true, start_ = real;
-    const double since = std::chrono::duration<double>(real - start_).count();
-    while (next_ < steps_.size() && since >= steps_[next_].at) steps_[next_++].act();
-    return window_.sync(pc, now);
+  int run(Session& session) {
+    return window_.run(session, [this](Session&) {
+      const auto real = std::chrono::steady_clock::now();
+      if (!started_) started_ = true, start_ = real;
+      const double since = std::chrono::duration<double>(real - start_).count();
+      while (next_ < steps_.size() && since >= steps_[next_].at) steps_[next_++].act();
+    });
   }
-  void sound(const SoundEntry& e) override { window_.sound(e); }
   std::size_t done() const { return next_; }
 
  private:
@@ -100,14 +100,12 @@ TEST(WindowRewind, BackspaceF5AndF9WorkInTheWindowAndTheRecordingReplays) {
   });
   PcConfig config;
   ASSERT_TRUE(recorder.begin(config.start_time_of_day, config.speed, &error)) << error;
-  Pc pc(schedule, config);
-  Game game(pc);
-  window->watch(game);
-  EXPECT_EQ(run_game(pc, game), 0);
+  Session session(config, RealtimeHost::session_options());
+  EXPECT_EQ(schedule.run(session), 0);
   EXPECT_EQ(schedule.done(), 13u);
   EXPECT_TRUE(rewound);
-  ASSERT_TRUE(recorder.finish(pc.time().now(), &error)) << error;
-  ASSERT_TRUE(write_indexed_png((dir / "window.png").string(), pc.screen().snapshot(), &error)) << error;
+  ASSERT_TRUE(recorder.finish(session.now(), &error)) << error;
+  ASSERT_TRUE(write_indexed_png((dir / "window.png").string(), session.pc().screen().snapshot(), &error)) << error;
   window.reset();
   if (old_data.empty()) unsetenv("XDG_DATA_HOME"); else setenv("XDG_DATA_HOME", old_data.c_str(), 1);
 
