@@ -10,15 +10,15 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <sstream>
 #include <unistd.h>
 #include <vector>
 
 #include "game/game.hpp"
 #include "host/headless/script.hpp"
-#include "host/run_game.hpp"
 #include "host/state_file.hpp"
-#include "session/timeline.hpp"
+#include "session/session.hpp"
 #include "platform/errors.hpp"
 
 namespace {
@@ -45,59 +45,35 @@ std::vector<qolt::ScriptEvent> play_for(double seconds) {
   return events;
 }
 
-// Plays the script, logging its input to the timeline as a real-time host does.
-class PlayHost final : public qolt::Host {
- public:
-  PlayHost(const std::vector<qolt::ScriptEvent>& events, qolt::Timeline& timeline) : events_(events), timeline_(timeline) {}
-  Nanos sync(qolt::Pc& pc, Nanos now) override {
-    if (replay_.active()) {
-      const Nanos next = replay_.sync(pc, now);
-      if (!replay_.active()) throw qolt::ProgramEnd{0};  // at the moment: the step is done
-      return next;
-    }
-    while (next_ < events_.size() && events_[next_].at <= now) {
-      qolt::InputEvent in = events_[next_++];
-      if (in.kind == qolt::InputEvent::Kind::end) throw qolt::ProgramEnd{0};
-      in.at = now;
-      qolt::deliver_input(pc, in, now);
-      timeline_.log_input(in);
-    }
-    if (next_ >= events_.size()) throw qolt::ProgramEnd{0};
-    return events_[next_].at;
-  }
-  void go_back_to(const qolt::SavedMoment& m) { replay_.start(m); }
-
- private:
-  const std::vector<qolt::ScriptEvent>& events_;
-  qolt::Timeline& timeline_;
-  std::size_t next_ = 0;
-  qolt::MomentReplay replay_;
-};
-
+// A session of the script's play, keeping keyframes and input as the real-time host does.
 struct PlayedSession {
   std::vector<qolt::ScriptEvent> events;
-  qolt::Timeline timeline{qolt::Timeline::default_memory_limit, second};
-  PlayHost host{events, timeline};
-  qolt::Pc pc{host, qolt::PcConfig{}};
-  qolt::Game game{pc};
+  std::unique_ptr<qolt::Session> session;
+  qolt::Timeline& timeline() { return *session->timeline(); }
   Nanos end = 0;
 
   explicit PlayedSession(double seconds) : events(play_for(seconds)) {
-    game.watcher = &timeline;
-    qolt::run_game(pc, game);
-    end = pc.time().now();
+    qolt::SessionOptions o;
+    o.keyframes = true;
+    o.keyframe_interval = second;
+    session = std::make_unique<qolt::Session>(qolt::PcConfig{}, o);
+    for (const qolt::ScriptEvent& ev : events) {
+      if (session->advance_to(ev.at) != qolt::Advance::reached) break;
+      if (ev.kind == qolt::InputEvent::Kind::end) break;
+      session->deliver(ev);
+    }
+    end = session->now();
   }
   // Goes back to the moment, as a rewind step does; returns the machine time run again.
   Nanos step_to(const qolt::SavedMoment& m) {
-    host.go_back_to(m);
-    qolt::run_game(pc, game, m.keyframe);
+    session->go_to(m);
     return m.moment - m.keyframe->time();
   }
 };
 
 void BM_RewindStep(benchmark::State& state) {
   PlayedSession s(static_cast<double>(state.range(0)));
-  if (s.events.empty() || s.timeline.empty()) {
+  if (s.events.empty() || s.timeline().empty()) {
     state.SkipWithError("no play");
     return;
   }
@@ -106,19 +82,19 @@ void BM_RewindStep(benchmark::State& state) {
   for (auto _ : state) {
     // Steps through the last five seconds, a tenth of a second at a time.
     const Nanos target = s.end - (1 + k++ % 50) * (second / 10);
-    rerun += s.step_to(s.timeline.moment_at(target));
+    rerun += s.step_to(s.timeline().moment_at(target));
   }
   const auto n = static_cast<double>(state.iterations());
   state.counters["rerun_machine_ms"] = static_cast<double>(rerun) / 1e6 / n;
-  state.counters["keyframes"] = static_cast<double>(s.timeline.keyframe_count());
-  state.counters["history_min"] = static_cast<double>(s.end - s.timeline.earliest()) / 60e9;
-  state.counters["ring_MiB"] = static_cast<double>(s.timeline.memory()) / (1 << 20);
+  state.counters["keyframes"] = static_cast<double>(s.timeline().keyframe_count());
+  state.counters["history_min"] = static_cast<double>(s.end - s.timeline().earliest()) / 60e9;
+  state.counters["ring_MiB"] = static_cast<double>(s.timeline().memory()) / (1 << 20);
 }
 BENCHMARK(BM_RewindStep)->Arg(60)->Arg(3600)->Unit(benchmark::kMicrosecond);
 
 void BM_SaveState(benchmark::State& state) {
   PlayedSession s(static_cast<double>(state.range(0)));
-  const qolt::SavedMoment m = s.timeline.moment_at(s.end);
+  const qolt::SavedMoment m = s.timeline().moment_at(s.end);
   const std::string path = (std::filesystem::temp_directory_path() / ("qolt-bench-" + std::to_string(::getpid()) + ".qsave")).string();
   std::string error;
   std::size_t bytes = 0;
@@ -139,7 +115,7 @@ void BM_LoadState(benchmark::State& state) {
   PlayedSession s(static_cast<double>(state.range(0)));
   const std::string path = (std::filesystem::temp_directory_path() / ("qolt-bench-" + std::to_string(::getpid()) + ".qsave")).string();
   std::string error;
-  if (!qolt::write_state_file(path, s.timeline.moment_at(s.end), &error)) {
+  if (!qolt::write_state_file(path, s.timeline().moment_at(s.end), &error)) {
     state.SkipWithError(error.c_str());
     return;
   }

@@ -16,7 +16,6 @@
 
 #include "game/game.hpp"
 #include "host/headless/headless_runner.hpp"
-#include "host/run_game.hpp"
 #include "host/state_file.hpp"
 #include "platform/errors.hpp"
 

@@ -13,10 +13,10 @@ namespace qolt {
 RealtimeHost::RealtimeHost(HostServices& services, const RealtimeOptions& options)
     : services_(services),
       options_(options),
+      mode_(options.run_to_first_picture ? HostMode::opening : HostMode::playing),
       picture_(services.pixel_order()),
       composed_(services.pixel_order()),
       frames_(services.frame_period(), frame_slack),
-      mode_(options.run_to_first_picture ? HostMode::opening : HostMode::playing),
       volume_(std::clamp(options.volume, 0, max_volume)) {
   apply_volume();
 }

@@ -33,21 +33,6 @@ void restore_keyframe(Game& game, const Keyframe& keyframe) {
   game.world_updates = keyframe.world_updates;
 }
 
-void MomentReplay::start(SavedMoment moment) {
-  moment_ = std::move(moment);
-  next_ = 0;
-  active_ = true;
-}
-
-Nanos MomentReplay::sync(Pc& pc, Nanos now) {
-  while (next_ < moment_.inputs.size() && moment_.inputs[next_].at <= now) deliver_input(pc, moment_.inputs[next_++], now);
-  if (now >= moment_.moment) {
-    active_ = false;
-    return moment_.moment;
-  }
-  return next_ < moment_.inputs.size() ? std::min(moment_.inputs[next_].at, moment_.moment) : moment_.moment;
-}
-
 Timeline::Timeline(std::size_t memory_limit, Nanos interval) : memory_limit_(memory_limit), interval_(interval) {}
 
 void Timeline::at_resume_point(Game& game, ResumePoint point) {

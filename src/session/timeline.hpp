@@ -41,29 +41,6 @@ struct SavedMoment {
   Nanos moment = 0;
 };
 
-// Thrown by a host to take the program up again from a keyframe: run_game catches it, restores
-// the keyframe and resumes at its point. The host then runs the input after it.
-struct RestoreRun {
-  std::shared_ptr<const Keyframe> keyframe;
-};
-
-// Runs a saved moment's input again after its keyframe was restored: at every sync the input
-// due by then goes to the PC, until machine time reaches the moment.
-class MomentReplay {
- public:
-  void start(SavedMoment moment);
-  bool active() const { return active_; }
-  // At a sync at `now`: hands over the input due by now and returns the next instant the
-  // replay needs a sync at (its next input, or the moment); at the moment it ends (active()
-  // turns false) and returns the moment.
-  Nanos sync(Pc& pc, Nanos now);
-
- private:
-  SavedMoment moment_;
-  std::size_t next_ = 0;
-  bool active_ = false;
-};
-
 // The keyframes of a run, taken at resume points at least `interval` of machine time apart and
 // kept within `memory_limit` (the oldest go first), and every input since the oldest.
 class Timeline final : public ResumeWatcher {

@@ -10,7 +10,7 @@
 
 set(QOLT_WEB_DIR ${CMAKE_CURRENT_SOURCE_DIR}/src/host/web)
 
-foreach(library qolt_core qolt_host qolt_page_logic)
+foreach(library qolt_core qolt_session qolt_host qolt_page_logic)
   target_compile_options(${library} PRIVATE -fexceptions)
 endforeach()
 
