@@ -79,9 +79,10 @@ HostAction paused_key(const KeyStroke& k, const HostKeys& keys) {
 
 HostAction event_action(HostMode mode, const HostEvent& e, const HostKeys& keys) {
   using Kind = HostEvent::Kind;
+  if (mode == HostMode::ended) return HostAction::none;
   // What every mode does alike.
   switch (e.kind) {
-    case Kind::closed: return mode == HostMode::ended ? HostAction::none : HostAction::close;
+    case Kind::closed: return HostAction::close;
     case Kind::display: return HostAction::display_changed;
     case Kind::redraw: return HostAction::redraw;
     case Kind::pad_gone: return HostAction::pad_gone;
@@ -115,7 +116,7 @@ HostAction event_action(HostMode mode, const HostEvent& e, const HostKeys& keys)
         case Kind::pad: return e.pad_pressed ? HostAction::end_wait : HostAction::none;
         default: return HostAction::none;
       }
-    case HostMode::ended: return HostAction::none;
+    case HostMode::ended: break;
   }
   return HostAction::none;
 }
