@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "game/game.hpp"
-#include "host/headless/script.hpp"
+#include "play_script.hpp"
 #include "host/state_file.hpp"
 #include "session/session.hpp"
 #include "platform/errors.hpp"
@@ -26,25 +26,6 @@ namespace {
 using qolt::Nanos;
 constexpr Nanos second = qolt::MachineTime::second;
 
-std::vector<qolt::ScriptEvent> play_for(double seconds) {
-  std::ostringstream script;
-  script.precision(12);
-  script << "0 joystick 75 75\n";
-  std::uint32_t r = 12345;
-  auto next = [&r] { return r = r * 1664525u + 1013904223u; };
-  for (double t = 4; t + 1.5 < seconds; t += 1.5) {
-    script << t << " key space\n";  // chooses game A whenever the menu is up
-    script << t + 0.1 << (next() % 2 ? " joystick 130 75\n" : " joystick 20 75\n");
-    script << t + 0.4 << " button b down\n" << t + 0.7 << " button b up\n";
-    if (next() % 4 == 1) script << t + 0.8 << " button a down\n" << t + 1.3 << " button a up\n";
-  }
-  script << seconds << " end\n";
-  std::vector<qolt::ScriptEvent> events;
-  qolt::ScriptError error;
-  if (!qolt::parse_script(script.str(), events, error)) events.clear();
-  return events;
-}
-
 // A session of the script's play, keeping keyframes and input as the real-time host does.
 struct PlayedSession {
   std::vector<qolt::ScriptEvent> events;
@@ -52,7 +33,7 @@ struct PlayedSession {
   qolt::Timeline& timeline() { return *session->timeline(); }
   Nanos end = 0;
 
-  explicit PlayedSession(double seconds) : events(play_for(seconds)) {
+  explicit PlayedSession(double seconds) : events(qolt::bench::play_for(seconds)) {
     qolt::SessionOptions o;
     o.keyframes = true;
     o.keyframe_interval = second;
