@@ -501,6 +501,44 @@ int qolt_step_action(qolt_session* s, int action, uint64_t updates) {
   return guarded([&] { return s->step_action(action, updates); }, QOLT_STEP_ERROR);
 }
 
+int64_t qolt_obs_bytes(int obs_kind) {
+  switch (obs_kind) {
+    case QOLT_OBS_NONE: return 0;
+    case QOLT_OBS_INDEXED: return Screen::width * Screen::height;
+    case QOLT_OBS_RGB: return 3 * Screen::width * Screen::height;
+    case QOLT_OBS_NUMBERS: return static_cast<int64_t>(number_fields().size() * sizeof(float));
+    default: return fail(QOLT_E_ARGUMENT, "no such observation kind: " + std::to_string(obs_kind));
+  }
+}
+
+int qolt_observe(const qolt_session* s, int obs_kind, void* obs, size_t capacity, qolt_outcome* outcome) {
+  if (!check_session(s)) return QOLT_E_ARGUMENT;
+  int r = 0;
+  switch (obs_kind) {
+    case QOLT_OBS_NONE: break;
+    case QOLT_OBS_INDEXED: r = qolt_read_screen(s, static_cast<uint8_t*>(obs), capacity); break;
+    case QOLT_OBS_RGB: r = qolt_read_rgb(s, static_cast<uint8_t*>(obs), capacity); break;
+    case QOLT_OBS_NUMBERS: r = qolt_read_numbers(s, static_cast<float*>(obs), capacity / sizeof(float)); break;
+    default: return fail(QOLT_E_ARGUMENT, "no such observation kind: " + std::to_string(obs_kind));
+  }
+  if (r < 0) return r;
+  if (outcome != nullptr) {
+    const GameState& g = s->session->game().s;
+    *outcome = qolt_outcome{QOLT_STEP_DONE, g.score_1, g.lives, 0, s->session->world_updates()};
+  }
+  return 0;
+}
+
+int qolt_play(qolt_session* s, int action, uint64_t updates, int obs_kind, void* obs, size_t capacity,
+              qolt_outcome* outcome) {
+  const int r = qolt_step_action(s, action, updates);
+  if (r < 0) return r;
+  const int o = qolt_observe(s, obs_kind, obs, capacity, outcome);
+  if (o < 0) return o;
+  if (outcome != nullptr) outcome->status = r;
+  return r;
+}
+
 int64_t qolt_now(const qolt_session* s) { return check_session(s) ? s->session->now() : QOLT_E_ARGUMENT; }
 uint64_t qolt_world_updates(const qolt_session* s) { return check_session(s) ? s->session->world_updates() : 0; }
 uint64_t qolt_trace_hash(const qolt_session* s) { return check_session(s) ? s->hash : 0; }
@@ -656,36 +694,27 @@ void qolt_pool_free(qolt_pool* pool) { delete pool; }
 int qolt_pool_threads(const qolt_pool* pool) { return pool ? pool->pool.threads() : QOLT_E_ARGUMENT; }
 
 int qolt_pool_step(qolt_pool* pool, qolt_session* const* sessions, const int32_t* action_list, size_t count,
-                   uint64_t updates, int32_t* results, int obs_kind, void* obs) {
+                   uint64_t updates, qolt_outcome* outcomes, int obs_kind, void* obs) {
   if (pool == nullptr) return fail(QOLT_E_ARGUMENT, "no pool (a null handle)");
   if (count == 0) return 0;
-  if (sessions == nullptr || action_list == nullptr || results == nullptr)
-    return fail(QOLT_E_ARGUMENT, "sessions, actions and results are needed");
-  size_t obs_bytes = 0;
-  switch (obs_kind) {
-    case QOLT_OBS_NONE: break;
-    case QOLT_OBS_INDEXED: obs_bytes = Screen::width * Screen::height; break;
-    case QOLT_OBS_RGB: obs_bytes = 3 * Screen::width * Screen::height; break;
-    case QOLT_OBS_NUMBERS: obs_bytes = number_fields().size() * sizeof(float); break;
-    default: return fail(QOLT_E_ARGUMENT, "no such observation kind: " + std::to_string(obs_kind));
-  }
-  if (obs_kind != QOLT_OBS_NONE && obs == nullptr) return fail(QOLT_E_ARGUMENT, "no observation buffer");
+  if (sessions == nullptr || action_list == nullptr || outcomes == nullptr)
+    return fail(QOLT_E_ARGUMENT, "sessions, actions and outcomes are needed");
+  const int64_t obs_bytes = qolt_obs_bytes(obs_kind);
+  if (obs_bytes < 0) return QOLT_E_ARGUMENT;
+  if (obs_bytes > 0 && obs == nullptr) return fail(QOLT_E_ARGUMENT, "no observation buffer");
+  std::vector<qolt_session*> distinct(sessions, sessions + count);
+  std::sort(distinct.begin(), distinct.end());
+  if (distinct.front() == nullptr) return fail(QOLT_E_ARGUMENT, "a session is null");
+  if (std::adjacent_find(distinct.begin(), distinct.end()) != distinct.end())
+    return fail(QOLT_E_ARGUMENT, "a session is given twice: two threads would step it at once");
   for (size_t i = 0; i < count; ++i) {
-    if (sessions[i] == nullptr) return fail(QOLT_E_ARGUMENT, "session " + std::to_string(i) + " is null");
     if (action_list[i] < 0 || action_list[i] >= QOLT_ACTION_COUNT)
       return fail(QOLT_E_ARGUMENT, "no such action: " + std::to_string(action_list[i]));
   }
   auto* out = static_cast<std::uint8_t*>(obs);
+  const auto size = static_cast<size_t>(obs_bytes);
   pool->pool.run(count, [&](size_t i) {
-    qolt_session* s = sessions[i];
-    results[i] = guarded([&] { return s->step_action(action_list[i], updates); }, QOLT_STEP_ERROR);
-    std::uint8_t* o = out + i * obs_bytes;
-    switch (obs_kind) {
-      case QOLT_OBS_INDEXED: qolt_read_screen(s, o, obs_bytes); break;
-      case QOLT_OBS_RGB: qolt_read_rgb(s, o, obs_bytes); break;
-      case QOLT_OBS_NUMBERS: qolt_read_numbers(s, reinterpret_cast<float*>(o), number_fields().size()); break;
-      default: break;
-    }
+    outcomes[i].status = qolt_play(sessions[i], action_list[i], updates, obs_kind, size ? out + i * size : nullptr, size, &outcomes[i]);
   });
   return 0;
 }

@@ -130,6 +130,30 @@ QOLT_API int qolt_action_input(int action, int* x, int* y, unsigned* buttons);
  * single step is seen; it is let go at that instant when a later action no longer holds it. */
 QOLT_API int qolt_step_action(qolt_session* session, int action, uint64_t updates);
 
+/* What a step of play ended with, and what a player's program looks at after it. */
+typedef struct qolt_outcome {
+  int32_t status;         /* QOLT_STEP_* */
+  float score;            /* score_1 */
+  float lives;            /* spare lives: -1 once the last is lost */
+  uint32_t reserved;
+  uint64_t world_updates; /* since start-up */
+} qolt_outcome;
+
+/* What qolt_play and qolt_pool_step write for each session after its step. */
+#define QOLT_OBS_NONE 0
+#define QOLT_OBS_INDEXED 1 /* 64,000 bytes a session */
+#define QOLT_OBS_RGB 2     /* 192,000 bytes a session */
+#define QOLT_OBS_NUMBERS 3 /* qolt_number_count() floats a session */
+
+/* qolt_step_action, then the observation of kind `obs_kind` into `obs` (`capacity` bytes) and
+ * the outcome into `outcome` (may be NULL), in one call. Returns the step's QOLT_STEP_* value. */
+QOLT_API int qolt_play(qolt_session* session, int action, uint64_t updates, int obs_kind, void* obs,
+                       size_t capacity, qolt_outcome* outcome);
+/* The observation of kind `obs_kind` now, and the outcome's fields (status QOLT_STEP_DONE). */
+QOLT_API int qolt_observe(const qolt_session* session, int obs_kind, void* obs, size_t capacity, qolt_outcome* outcome);
+/* The bytes an observation of this kind takes, or QOLT_E_ARGUMENT. */
+QOLT_API int64_t qolt_obs_bytes(int obs_kind);
+
 /* ---- Reading --------------------------------------------------------------------------- */
 
 QOLT_API int64_t qolt_now(const qolt_session* session);
@@ -186,17 +210,12 @@ QOLT_API qolt_pool* qolt_pool_new(int threads);
 QOLT_API void qolt_pool_free(qolt_pool* pool);
 QOLT_API int qolt_pool_threads(const qolt_pool* pool);
 
-/* What qolt_pool_step writes for each session after its step. */
-#define QOLT_OBS_NONE 0
-#define QOLT_OBS_INDEXED 1 /* 64,000 bytes a session */
-#define QOLT_OBS_RGB 2     /* 192,000 bytes a session */
-#define QOLT_OBS_NUMBERS 3 /* qolt_number_count() floats a session */
-
 /* Steps sessions[i] by actions[i] for `updates` world updates each, on the pool's threads, and
- * returns when all are done; results[i] gets the QOLT_STEP_* value. With an observation kind,
- * session i's observation goes to `obs` at i times its size. The sessions must be distinct. */
+ * returns when all are done; outcomes[i] gets how session i's step ended. With an observation
+ * kind, session i's observation goes to `obs` at i times qolt_obs_bytes(obs_kind). The
+ * sessions must be distinct. */
 QOLT_API int qolt_pool_step(qolt_pool* pool, qolt_session* const* sessions, const int32_t* actions,
-                            size_t count, uint64_t updates, int32_t* results, int obs_kind, void* obs);
+                            size_t count, uint64_t updates, qolt_outcome* outcomes, int obs_kind, void* obs);
 
 #ifdef __cplusplus
 }
