@@ -5,6 +5,7 @@
 #include "capi/qolt.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <exception>
 #include <memory>
@@ -241,6 +242,27 @@ struct qolt_session final : private TracePointObserver {
     return QOLT_STEP_DONE;
   }
 
+  // After a load: the stick and buttons as the PC has them are what was told, and a button
+  // that is down is a press of the actions, from its last press among the moment's input (or,
+  // pressed before that, one that may be let go at once).
+  void take_up_joystick(const SavedMoment& moment) {
+    const JoystickState& js = session->pc().joystick().state();
+    if (!js.attached) return;
+    const std::array<bool, 2> down = {js.down[0], js.down[2]};
+    report.update(js.axes[0], js.axes[1], down, [](const InputEvent&) {});
+    stretching = true;
+    told_ = 0;
+    for (int b = 0; b < 2; ++b) {
+      if (!down[static_cast<std::size_t>(b)]) continue;
+      Nanos start = moment.moment - PressStretcher::min_press;
+      for (const InputEvent& ev : moment.inputs)
+        if (ev.kind == InputEvent::Kind::button && ev.button == b && ev.down) start = ev.at;
+      stretcher.shown(b, true, start);
+      press_started_[b] = start;
+      told_ |= 1u << b;
+    }
+  }
+
   unsigned told_ = 0;  // the buttons the actions showed last
   Nanos press_started_[2] = {0, 0};
 };
@@ -376,7 +398,10 @@ int64_t qolt_save(const qolt_session* s, void* bytes, size_t capacity) {
   if (!check_session(s)) return QOLT_E_ARGUMENT;
   return guarded(
       [&]() -> int64_t {
-        const std::string file = encode_state(s->session->save());
+        // From the keyframe before the latest, so that the input in the file reaches back half
+        // a second at least: further than a press of the actions is kept down, which the
+        // load then finds there.
+        const std::string file = encode_state(s->session->timeline()->moment_at(s->session->now(), 1));
         if (bytes != nullptr && capacity >= file.size()) std::memcpy(bytes, file.data(), file.size());
         return static_cast<int64_t>(file.size());
       },
@@ -410,6 +435,7 @@ qolt_session* qolt_load(const void* bytes, size_t size, const qolt_config* confi
         s->hash = s->hashing ? fnv_offset : 0;
         s->recordable = false;  // the input before the moment is not known
         s->session = std::make_unique<Session>(moment, library_session_options());
+        s->take_up_joystick(moment);
         s->attach_observer();
         return s.release();
       },
