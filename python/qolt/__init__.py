@@ -15,6 +15,7 @@ from .session import DAY_NS, Session, number_fields, string_fields
 from .vector import VectorEnv
 
 STAND, WALK_LEFT, WALK_RIGHT, RUN_LEFT, RUN_RIGHT, JUMP, JUMP_LEFT, JUMP_RIGHT = range(8)
+RUN_BUTTON, JUMP_BUTTON = 1, 2  # the joystick's buttons A and B, for Session.set_input
 STEP_DONE, STEP_GAME_OVER, STEP_IDLE, STEP_ENDED, STEP_ERROR = range(5)
 
 
