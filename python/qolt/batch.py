@@ -69,6 +69,10 @@ def rollout(policy, seed, game="A", steps=1000, obs_type="state", frameskip=1, r
         env.close()
 
 
+def _rollout_of_seed(seed, policy, **kwargs):
+    return rollout(policy, seed, **kwargs)
+
+
 @contextlib.contextmanager
 def client(address=None, n_workers=None):
     """A dask client: of the scheduler at `address`, or of a local cluster of `n_workers`
@@ -101,5 +105,5 @@ def run_rollouts(policy, seeds, game="A", steps=1000, obs_type="state", frameski
                  n_workers=None, dask_client=None):
     """Rolls out a picklable `policy(obs) -> action` once per seed on the cluster; the Results
     in the seeds' order."""
-    return _map(rollout, seeds, address, n_workers, dask_client, policy=policy, game=game, steps=steps,
+    return _map(_rollout_of_seed, seeds, address, n_workers, dask_client, policy=policy, game=game, steps=steps,
                 obs_type=obs_type, frameskip=frameskip, record=record)

@@ -13,6 +13,9 @@ import pytest
 ROOT = Path(__file__).resolve().parents[2]
 sys.path.insert(0, str(ROOT / "python"))
 sys.path.insert(0, str(ROOT / "examples"))
+# Processes started by the tests (dask's workers) find the package and the examples too.
+os.environ["PYTHONPATH"] = os.pathsep.join([str(ROOT / "python"), str(ROOT / "examples")] +
+                                           [p for p in os.environ.get("PYTHONPATH", "").split(os.pathsep) if p])
 FIXTURES = Path(__file__).resolve().parent / "fixtures"
 QOLT = Path(os.environ.get("QOLT_BINARY", ROOT / "build" / "default" / "qolt"))
 
