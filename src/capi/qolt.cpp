@@ -229,6 +229,9 @@ struct qolt_session final : private TracePointObserver {
       for (int b = 0; b < 2; ++b)
         if (((shown >> b) & 1u) && !((a.buttons >> b) & 1u))
           release = std::min(release, press_started_[b] + Nanos{PressStretcher::min_press});
+      // A kept press ends later than now: else the two would have lost step, and the loop
+      // would stand still.
+      if (release <= session->now()) return fail(QOLT_STEP_ERROR, "a kept press was not let go in time");
       bool updated = false;
       const int r = advance_one(release, &updated);
       if (r != QOLT_STEP_DONE) return r;

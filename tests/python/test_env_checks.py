@@ -91,3 +91,19 @@ def test_sticky_actions_come_from_the_envs_own_seeded_generator():
     plain = qolt.Env(obs_type="state", frameskip=4)
     plain.reset(seed=9)
     assert [tuple(plain.step(a)[0]) for a in [2] * 20 + [1] * 20] != run(9)
+
+
+def test_an_episode_terminates_when_the_last_life_is_lost():
+    # Standing still, the figure is caught three times; the step that loses the last life is
+    # the last, and every step before it had lives to spare.
+    env = qolt.Env(obs_type="state", frameskip=4)
+    env.reset(seed=2)
+    lives_seen = []
+    for _ in range(20000):
+        _, _, terminated, truncated, info = env.step(qolt.STAND)
+        lives_seen.append(info["lives"])
+        if terminated or truncated:
+            break
+    assert terminated and not truncated
+    assert lives_seen[-1] == -1 and min(lives_seen[:-1]) == 0
+    assert sorted(set(lives_seen), reverse=True) == [2, 1, 0, -1]
