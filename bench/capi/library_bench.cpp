@@ -55,8 +55,27 @@ void BM_StepOneCore(benchmark::State& state) {
 }
 BENCHMARK(BM_StepOneCore)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 
-// As many sessions as `range(0)` per thread, stepped together on a pool of one thread per
-// core (range(1) threads), each step writing every session's screen into one block.
+// The same without reading the screen: what the game's own work costs.
+void BM_StepOneCoreNoObservation(benchmark::State& state) {
+  qolt_session* start = new_game(9LL * 3600 * 1'000'000'000);
+  qolt_session* s = qolt_copy(start);
+  Actions actions;
+  for (auto _ : state) {
+    if (qolt_step_action(s, actions.next(), 1) != QOLT_STEP_DONE) {
+      state.PauseTiming();
+      qolt_free(s);
+      s = qolt_copy(start);
+      state.ResumeTiming();
+    }
+  }
+  state.SetItemsProcessed(state.iterations());
+  qolt_free(s);
+  qolt_free(start);
+}
+BENCHMARK(BM_StepOneCoreNoObservation)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
+
+// range(0) sessions a thread, stepped together on a pool of range(1) threads (1, or one per
+// core), each step writing every session's screen into one block.
 void BM_StepBatch(benchmark::State& state) {
   const int threads = static_cast<int>(state.range(1));
   const std::size_t n = static_cast<std::size_t>(state.range(0) * threads);
@@ -91,8 +110,7 @@ void BM_StepBatch(benchmark::State& state) {
   qolt_free(start);
 }
 BENCHMARK(BM_StepBatch)
-    ->Args({64, 1})
-    ->Args({64, static_cast<long>(std::thread::hardware_concurrency())})
+    ->ArgsProduct({{1, 4, 16, 64}, {1, static_cast<long>(std::thread::hardware_concurrency())}})
     ->Unit(benchmark::kMicrosecond)
     ->UseRealTime()
     ->MinTime(2.0);
