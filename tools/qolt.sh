@@ -14,6 +14,8 @@ if [ "$what" = test ]; then
   packages+=(xvfb xauth clang-14 libclang-rt-14-dev)
   # The install check: the Debian package's tools and the checkers of what it installs.
   packages+=(dpkg-dev lintian desktop-file-utils appstream groff man-db mandoc python3)
+  # The Python package's suite (Debian's python3 sees these).
+  packages+=(python3-numpy python3-pytest python3-distributed)
 fi
 
 missing=()
@@ -44,6 +46,12 @@ case "$what" in
   play) exec ./build/default/qolt "$@" ;;
   test)
     ctest --preset default
+    # The Python package over the C library, with Debian's python3 (another python3 may come
+    # first on the PATH). Exit 5 is pytest finding no tests: a suite that ran nothing fails.
+    status=0
+    /usr/bin/python3 -m pytest -q -p no:cacheprovider tests/python || status=$?
+    if [ "$status" -eq 5 ]; then echo "qolt: the Python suite found no tests" >&2; exit 1; fi
+    [ "$status" -eq 0 ] || exit "$status"
     # The same suite again under AddressSanitizer and UndefinedBehaviorSanitizer (clang), then
     # a minute of each libFuzzer target on its seed corpus; any finding fails the run.
     cmake --preset asan >/dev/null
