@@ -75,8 +75,8 @@ void walk_header(W& w, H& h) {
 // The replay's work is its machine time times the speed: ten minutes of the reference PC's work
 // at most, which headless takes about a second where the game works hardest (play). Where the
 // game waits it costs next to nothing, and it can wait a while with no resume point: the opening
-// (about 3.5 s), a phase's banner and tune (about 6.5 s, legato after the sound test), a jump
-// and a long fall (about 4 s of clock ticks). Any gap of up to `longest_gap` of machine time
+// (about 3.5 s), a phase's banner and tune (about 6 s), a jump and a long fall (a few seconds
+// of clock ticks). Any gap of up to `longest_gap` of machine time
 // passes too, so that every moment the game makes at any speed loads: the longest of those
 // stretches and the window's keyframe interval (1 s) fit in it with room to spare.
 inline constexpr Nanos max_replay_work = 600 * MachineTime::second;
