@@ -1,8 +1,8 @@
 #pragma once
 // Save-state files: a versioned header, then a keyframe and the input after it up to the saved
 // moment, with a checksum over all of it. A file is read whole and checked field by field before
-// any of it is used, so that a damaged, cut, foreign or newer file is refused and the running
-// game is left as it was.
+// any of it is used, so that a damaged, cut, foreign or newer file, or one holding what the game
+// never makes, is refused and the running game is left as it was.
 #include <cstdint>
 #include <string>
 #include <string_view>
