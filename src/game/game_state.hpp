@@ -62,6 +62,7 @@ struct GameState {
 #define QOLT_DECLARE_FIELD(type, name) type name{};
   QOLT_GAME_STATE_FIELDS(QOLT_DECLARE_FIELD)
 #undef QOLT_DECLARE_FIELD
+  bool operator==(const GameState&) const = default;
 };
 
 // Calls `f(name, field)` for every field in declared order (float& or std::string&).

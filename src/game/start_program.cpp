@@ -4,6 +4,7 @@
 
 #include "game/game.hpp"
 #include "game/title_data.hpp"
+#include "game/tunes.hpp"
 
 namespace qolt {
 
@@ -24,8 +25,8 @@ void draw_title_frame(Pc& pc, int frame) {
 void start_program(Game& g) {
   GameState& s = g.s;
   Pc& pc = g.pc;
-  s.tune_1 = "MFL20O1GP23O2DP23O1FP23O2DP23O1GP23O2DO1P23FP23EP23DP23MLGP23O0BP23O1GP23DP23GO0P23BP23O1D25P23";
-  s.tune_2 = "MFL4O2GD9GD9G9D9G9B9O3D..CO2A9O3CO2A9O3C9O2A9G9A9D";
+  s.tune_1 = first_tune;
+  s.tune_2 = phase_tune;
 
   // The stick's rest position; a missing joystick reads 0 on every axis.
   s.stick_x_rest = static_cast<float>(pc.stick(0));

@@ -2,19 +2,16 @@
 
 namespace qolt {
 
-Nanos Pacer::step(Nanos machine, Nanos real) {
+void Pacer::step(Nanos machine, Nanos real) {
   if (!started_) {
     started_ = true;
     offset_ = machine - real;
-    return 0;
+    return;
   }
-  const Nanos ahead = lead(machine, real);
-  if (ahead < -debt_limit) {
+  if (lead(machine, real) < -debt_limit) {
     offset_ = machine - real;
     ++stalls_;
-    return 0;
   }
-  return ahead > lead_limit ? ahead : 0;
 }
 
 void FrameClock::shown(Nanos real) {

@@ -18,9 +18,9 @@ class Pacer {
   static constexpr Nanos debt_limit = 250'000'000;
 
   // Machine time `machine` was reached at real time `real`. The first call sets the base pair;
-  // a stall moves it. Returns how far machine time is ahead of real time when that is more
-  // than `lead_limit` (the host should sleep that long), else 0.
-  Nanos step(Nanos machine, Nanos real);
+  // a stall moves it. (How far ahead machine time then is, lead() tells: the host holds back
+  // while that is more than `lead_limit`.)
+  void step(Nanos machine, Nanos real);
 
   // Machine time `machine` is due at real time `real` from now on (the machine stood still
   // while the game was paused).

@@ -659,12 +659,14 @@ void RealtimeHost::load_state() {
   if (!services_.fetch_state(quick_slot, bytes, &where, &error)) {
     // Nothing there, or it cannot be read: the game goes on untouched.
     if (!error.empty()) std::fprintf(stderr, "qolt: %s\n", error.c_str());
-    overlay_.show_note(error.empty() ? "NOTHING SAVED YET" : "CANNOT READ THE SAVE STATE", services_.now() + note_time);
+    overlay_.show_note(state_refusal_note(error.empty() ? StateRefusal::nothing_saved : StateRefusal::unreadable),
+                       services_.now() + note_time);
     return;
   }
-  if (!decode_state(bytes, moment, &error)) {
-    std::fprintf(stderr, "qolt: cannot load %s: %s\n", where.c_str(), error.c_str());
-    overlay_.show_note(state_refusal_note(error), services_.now() + note_time);
+  const StateVerdict verdict = decode_state(bytes, moment);
+  if (!verdict.accepted()) {
+    std::fprintf(stderr, "qolt: cannot load %s: %s\n", where.c_str(), state_refusal_message(verdict).c_str());
+    overlay_.show_note(state_refusal_note(verdict.refusal), services_.now() + note_time);
     return;
   }
   services_.stop_sound();

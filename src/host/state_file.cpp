@@ -13,56 +13,142 @@
 
 #include "host/fnv1a.hpp"
 #include "host/script_words.hpp"
+#include "host/state_fit.hpp"
+#include "host/state_schema.hpp"
 
 namespace qolt {
 
 namespace {
 
+using namespace state_schema;
+
 constexpr char magic[8] = {'Q', 'O', 'L', 'T', 'S', 'A', 'V', 'E'};
-constexpr std::size_t header_bytes = 8 + 4 + 4 + 8 + 8;  // magic, version, flags, length, checksum
-// Bounds of what a file may hold, far above anything the game makes.
-constexpr std::uint32_t max_string = 4096;
-constexpr std::uint32_t max_entries = 1u << 16;
-constexpr std::uint32_t max_inputs = 1u << 20;
+constexpr std::size_t header_bytes = sizeof magic + 4 + 4 + 8 + 8;
 
 std::uint64_t checksum_of(std::string_view bytes) { return fnv1a(fnv_offset, bytes.data(), bytes.size()); }
 
+// Writes every field of the schema as it stands.
 class Writer {
  public:
+  static constexpr bool reads = false;
   std::string out;
-  void u8(std::uint8_t v) { out.push_back(static_cast<char>(v)); }
-  void u32(std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) u8(static_cast<std::uint8_t>(v >> (8 * i)));
+
+  template <typename F, typename T>
+  void number(Label, const F& field, Wire<T>, std::type_identity_t<T>, std::type_identity_t<T>, float = 0) {
+    put(static_cast<T>(field));
   }
-  void u64(std::uint64_t v) {
-    for (int i = 0; i < 8; ++i) u8(static_cast<std::uint8_t>(v >> (8 * i)));
+  void flag(Label, bool field) { out.push_back(field ? 1 : 0); }
+  void text(Label, const std::string& field, std::size_t) {
+    put(static_cast<std::uint32_t>(field.size()));
+    out += field;
   }
-  void i64(std::int64_t v) { u64(static_cast<std::uint64_t>(v)); }
-  void i32(std::int32_t v) { u32(static_cast<std::uint32_t>(v)); }
-  void f32(float v) {
-    std::uint32_t b;
-    std::memcpy(&b, &v, 4);
-    u32(b);
+  void bytes(const void* data, std::size_t n) { out.append(static_cast<const char*>(data), n); }
+  template <typename Seq, typename F>
+  void sequence(Label, const Seq& seq, std::size_t, F&& walk_element) {
+    put(static_cast<std::uint32_t>(seq.size()));
+    for (const auto& e : seq) walk_element(*this, e);
   }
-  void f64(double v) {
-    std::uint64_t b;
-    std::memcpy(&b, &v, 8);
-    u64(b);
-  }
-  void boolean(bool v) { u8(v ? 1 : 0); }
-  void bytes(const void* p, std::size_t n) { out.append(static_cast<const char*>(p), n); }
-  void str(const std::string& s) {
-    u32(static_cast<std::uint32_t>(s.size()));
-    out += s;
+  template <typename Rule>
+  void check(const char*, Rule&&) {}
+
+ private:
+  template <typename T>
+  void put(T v) {
+    if constexpr (std::is_floating_point_v<T>) {
+      using Bits = std::conditional_t<sizeof(T) == 4, std::uint32_t, std::uint64_t>;
+      Bits b;
+      std::memcpy(&b, &v, sizeof b);
+      put(b);
+    } else {
+      const auto u = static_cast<std::make_unsigned_t<T>>(v);
+      for (std::size_t i = 0; i < sizeof(T); ++i) out.push_back(static_cast<char>(static_cast<std::uint8_t>(u >> (8 * i))));
+    }
   }
 };
 
-// Reads the payload; the first fault stops it and says what was wrong.
+// The fewest bytes an element of a sequence takes (its texts and sequences empty): a count is
+// judged against the bytes left before anything is made for it.
+class Measure {
+ public:
+  static constexpr bool reads = false;
+  std::size_t bytes_needed = 0;
+
+  template <typename F, typename T>
+  void number(Label, const F&, Wire<T>, std::type_identity_t<T>, std::type_identity_t<T>, float = 0) {
+    bytes_needed += sizeof(T);
+  }
+  void flag(Label, bool) { bytes_needed += 1; }
+  void text(Label, const std::string&, std::size_t) { bytes_needed += 4; }
+  void bytes(const void*, std::size_t n) { bytes_needed += n; }
+  template <typename Seq, typename F>
+  void sequence(Label, const Seq&, std::size_t, F&&) {
+    bytes_needed += 4;
+  }
+  template <typename Rule>
+  void check(const char*, Rule&&) {}
+};
+
+// Reads every field of the schema, checking each against its range; the first fault stops it
+// and says what was wrong.
 class Reader {
  public:
+  static constexpr bool reads = true;
   explicit Reader(std::string_view in) : in_(in) {}
   std::string fault;
   bool ok() const { return fault.empty(); }
+  bool at_end() const { return at_ == in_.size(); }
+
+  template <typename F, typename T>
+  void number(Label what, F& field, Wire<T>, std::type_identity_t<T> low, std::type_identity_t<T> high, float step = 0) {
+    const T v = get<T>();
+    if (!ok()) return;
+    bool fits = v >= low && v <= high;
+    if constexpr (std::is_floating_point_v<T>) {
+      if (fits && step > 0) fits = std::fmod(v, static_cast<T>(step)) == 0;
+    }
+    if (!fits) fail(what.text() + " out of range");
+    field = static_cast<F>(v);
+  }
+  void flag(Label what, bool& field) {
+    const std::uint8_t v = get<std::uint8_t>();
+    if (v > 1) fail(what.text() + " holds " + std::to_string(v));
+    field = v == 1;
+  }
+  void text(Label what, std::string& field, std::size_t most) {
+    const std::uint32_t n = get<std::uint32_t>();
+    if (!ok()) return;
+    if (n > most) return fail(what.text() + " holds a text of " + std::to_string(n) + " bytes");
+    if (!take(n)) return;
+    field.assign(in_.data() + at_, n);
+    at_ += n;
+  }
+  void bytes(void* data, std::size_t n) {
+    if (!take(n)) return;
+    std::memcpy(data, in_.data() + at_, n);
+    at_ += n;
+  }
+  template <typename Seq, typename F>
+  void sequence(Label what, Seq& seq, std::size_t most, F&& walk_element) {
+    const std::uint32_t n = get<std::uint32_t>();
+    if (!ok()) return;
+    Measure least;
+    typename Seq::value_type probe{};
+    walk_element(least, probe);
+    if (n > most) return fail(std::to_string(n) + " " + what.text());
+    if (static_cast<std::uint64_t>(n) * least.bytes_needed > in_.size() - at_)
+      return fail(std::to_string(n) + " " + what.text() + ", more than the rest of it holds");
+    seq.resize(n);
+    for (auto& e : seq) {
+      walk_element(*this, e);
+      if (!ok()) return;
+    }
+  }
+  template <typename Rule>
+  void check(const char* what, Rule&& rule) {
+    if (ok() && !rule()) fail(what);
+  }
+
+ private:
   void fail(const std::string& what) {
     if (fault.empty()) fault = what;
   }
@@ -74,370 +160,119 @@ class Reader {
     }
     return true;
   }
-  std::uint8_t u8() {
-    if (!take(1)) return 0;
-    return static_cast<std::uint8_t>(in_[at_++]);
-  }
-  std::uint32_t u32() {
-    std::uint32_t v = 0;
-    if (!take(4)) return 0;
-    for (int i = 0; i < 4; ++i) v |= std::uint32_t{static_cast<std::uint8_t>(in_[at_++])} << (8 * i);
-    return v;
-  }
-  std::uint64_t u64() {
-    std::uint64_t v = 0;
-    if (!take(8)) return 0;
-    for (int i = 0; i < 8; ++i) v |= std::uint64_t{static_cast<std::uint8_t>(in_[at_++])} << (8 * i);
-    return v;
-  }
-  std::int64_t i64() { return static_cast<std::int64_t>(u64()); }
-  std::int32_t i32() { return static_cast<std::int32_t>(u32()); }
-  float f32() {
-    const std::uint32_t b = u32();
-    float v;
-    std::memcpy(&v, &b, 4);
-    return v;
-  }
-  double f64() {
-    const std::uint64_t b = u64();
-    double v;
-    std::memcpy(&v, &b, 8);
-    return v;
-  }
-  bool boolean() {
-    const std::uint8_t v = u8();
-    if (v > 1) fail("a yes-or-no field holds " + std::to_string(v));
-    return v == 1;
-  }
-  void bytes(void* p, std::size_t n) {
-    if (!take(n)) return;
-    std::memcpy(p, in_.data() + at_, n);
-    at_ += n;
-  }
-  std::string str(std::uint32_t most = max_string) {
-    const std::uint32_t n = u32();
-    if (n > most) fail("a text of " + std::to_string(n) + " bytes");
-    if (!take(n)) return {};
-    std::string s(in_.substr(at_, n));
-    at_ += n;
-    return s;
-  }
-  std::uint32_t count(std::uint32_t most, const char* what) {
-    const std::uint32_t n = u32();
-    if (n > most) fail(std::to_string(n) + " " + what);
-    return ok() ? n : 0;
-  }
-  // Checks a value against its range.
   template <typename T>
-  T within(T v, T low, T high, const char* what) {
-    if (!(v >= low && v <= high)) fail(std::string(what) + " out of range");
-    return v;
+  T get() {
+    if constexpr (std::is_floating_point_v<T>) {
+      using Bits = std::conditional_t<sizeof(T) == 4, std::uint32_t, std::uint64_t>;
+      const Bits b = get<Bits>();
+      T v;
+      std::memcpy(&v, &b, sizeof v);
+      return v;
+    } else {
+      if (!take(sizeof(T))) return 0;
+      using U = std::make_unsigned_t<T>;
+      U u = 0;
+      for (std::size_t i = 0; i < sizeof(T); ++i) u = static_cast<U>(u | static_cast<U>(static_cast<U>(static_cast<std::uint8_t>(in_[at_++])) << (8 * i)));
+      return static_cast<T>(u);
+    }
   }
-  bool at_end() const { return at_ == in_.size(); }
 
- private:
   std::string_view in_;
   std::size_t at_ = 0;
 };
 
-// --- The parts of a keyframe, written and read in the same order ---
-
-void put_screen(Writer& w, const ScreenContents& c) {
-  w.u8(static_cast<std::uint8_t>(c.mode));
-  w.i32(c.columns);
-  w.i32(c.row);
-  w.i32(c.column);
-  w.i32(c.text_colour);
-  w.bytes(c.pixels.data(), c.pixels.size());
-  for (const Rgb6& p : c.palette) w.u8(p.r), w.u8(p.g), w.u8(p.b);
-  for (const TextCell& cell : c.cells) w.u8(static_cast<std::uint8_t>(cell.ch)), w.u8(cell.colour);
-  const DrawState& d = c.draw;
-  w.i32(d.pen_x), w.i32(d.pen_y), w.u8(d.frac_x), w.u8(d.frac_y), w.u8(d.colour);
-  w.boolean(d.blind), w.boolean(d.stay), w.boolean(d.turned);
-  w.f32(d.turn_c), w.f32(d.turn_m), w.f32(d.turn_s), w.i32(d.scale);
-}
-
-void get_screen(Reader& r, ScreenContents& c) {
-  c.mode = static_cast<ScreenMode>(r.within<int>(r.u8(), 0, 2, "the screen mode"));
-  c.columns = r.i32();
-  // The width goes with the mode: 40 columns over the 256-colour screen, 80 over the two-colour
-  // one, either in text mode (a text cell is drawn at its column's pixels).
-  const bool width_fits = c.mode == ScreenMode::graphics256 ? c.columns == 40
-                          : c.mode == ScreenMode::graphics2 ? c.columns == 80
-                                                            : c.columns == 40 || c.columns == 80;
-  if (!width_fits) r.fail("the text width out of range");
-  c.row = r.within(r.i32(), 1, Screen::text_rows, "the text row");
-  c.column = r.within(r.i32(), 1, c.columns, "the text column");
-  c.text_colour = r.within(r.i32(), 0, 255, "the text colour");
-  r.bytes(c.pixels.data(), c.pixels.size());
-  for (Rgb6& p : c.palette) {
-    p.r = r.within<std::uint8_t>(r.u8(), 0, 63, "a palette level");
-    p.g = r.within<std::uint8_t>(r.u8(), 0, 63, "a palette level");
-    p.b = r.within<std::uint8_t>(r.u8(), 0, 63, "a palette level");
-  }
-  for (TextCell& cell : c.cells) cell.ch = static_cast<char>(r.u8()), cell.colour = r.u8();
-  DrawState& d = c.draw;
-  d.pen_x = static_cast<std::int16_t>(r.within(r.i32(), -32768, 32767, "the pen"));
-  d.pen_y = static_cast<std::int16_t>(r.within(r.i32(), -32768, 32767, "the pen"));
-  d.frac_x = r.u8(), d.frac_y = r.u8(), d.colour = r.u8();
-  d.blind = r.boolean(), d.stay = r.boolean(), d.turned = r.boolean();
-  // A turn's coefficients are a cosine and sines scaled by the pixels' aspect.
-  d.turn_c = r.within(r.f32(), -2.0f, 2.0f, "the pen's turn");
-  d.turn_m = r.within(r.f32(), -2.0f, 2.0f, "the pen's turn");
-  d.turn_s = r.within(r.f32(), -2.0f, 2.0f, "the pen's turn");
-  d.scale = r.within(r.i32(), 0, 255, "the drawing scale");
-}
-
-void put_entries(Writer& w, const std::vector<QueueEntry>& entries) {
-  w.u32(static_cast<std::uint32_t>(entries.size()));
-  for (const QueueEntry& e : entries) w.f64(e.frequency), w.i32(e.ticks);
-}
-
-void get_entries(Reader& r, std::vector<QueueEntry>& entries) {
-  entries.resize(r.count(max_entries, "queue entries"));
-  for (QueueEntry& e : entries) {
-    e.frequency = r.f64();
-    e.ticks = r.within(r.i32(), 0, 65535, "a note's length");
-    if (!(e.frequency >= 0 && e.frequency < 1e6)) r.fail("a note's pitch out of range");
-  }
-}
-
-void put_music(Writer& w, const MusicPlayerState& m) {
-  w.i32(m.music.tempo), w.i32(m.music.length), w.i32(m.music.octave);
-  w.u8(static_cast<std::uint8_t>(m.music.articulation));
-  w.boolean(m.music.foreground);
-  put_entries(w, m.last_entries);
-  put_entries(w, m.waiting);
-  w.i64(m.speaker_free_at);
-  w.u32(static_cast<std::uint32_t>(m.queued_ends.size()));
-  for (Nanos t : m.queued_ends) w.i64(t);
-  w.i64(m.run_start);
-  w.i64(m.run_ticks);
-  w.u32(static_cast<std::uint32_t>(m.handed.size()));
-  for (const SoundEntry& e : m.handed) w.i64(e.start), w.i64(e.duration), w.f64(e.frequency);
-}
-
-// The speaker's times lie around the keyframe's: up to a day before it, and no further ahead
-// than a full queue of the longest notes (38 of 65535 play-clock ticks, under two hours).
-// (In 128 bits: after a refused field, `now` may be anything.)
-bool near(Nanos t, Nanos now) {
-  __extension__ typedef __int128 Wide;
-  return Wide{t} >= Wide{now} - MachineTime::day && Wide{t} <= Wide{now} + Wide{2 * 3600} * MachineTime::second;
-}
-
-void get_music(Reader& r, MusicPlayerState& m, Nanos now) {
-  m.music.tempo = r.within(r.i32(), 32, 255, "the tempo");
-  m.music.length = r.within(r.i32(), 1, 64, "the note length");
-  m.music.octave = r.within(r.i32(), 0, 6, "the octave");
-  m.music.articulation = static_cast<Articulation>(r.within<int>(r.u8(), 0, 2, "the articulation"));
-  m.music.foreground = r.boolean();
-  get_entries(r, m.last_entries);
-  get_entries(r, m.waiting);
-  if (m.waiting.size() > MusicPlayer::queue_capacity) r.fail("more waiting notes than the queue holds");
-  m.speaker_free_at = r.i64();
-  m.queued_ends.resize(r.count(MusicPlayer::queue_capacity, "queued notes"));
-  for (Nanos& t : m.queued_ends) t = r.i64();
-  m.run_start = r.i64();
-  bool times_near = near(m.speaker_free_at, now) && near(m.run_start, now);
-  for (Nanos t : m.queued_ends) times_near = times_near && near(t, now);
-  m.run_ticks = r.within<std::int64_t>(r.i64(), 0, std::int64_t{1} << 40, "the speaker's run");
-  m.handed.resize(r.count(max_entries, "sounding notes"));
-  for (SoundEntry& e : m.handed) {
-    e.start = r.i64(), e.duration = r.within<Nanos>(r.i64(), 0, MachineTime::day, "a note's length");
-    e.frequency = r.f64();
-    if (!(e.frequency >= 0 && e.frequency < 1e6)) r.fail("a note's pitch out of range");
-    times_near = times_near && near(e.start, now);
-  }
-  if (!times_near) r.fail("the speaker's times lie far from the keyframe's");
-}
-
-void put_joystick(Writer& w, const JoystickState& j) {
-  w.boolean(j.attached), w.boolean(j.sampling), w.i64(j.sampled_to), w.i64(j.next_tick);
-  for (int v : j.readings) w.i32(v);
-  for (int v : j.axes) w.i32(v);
-  for (bool v : j.down) w.boolean(v);
-  for (bool v : j.latches) w.boolean(v);
-}
-
-void get_joystick(Reader& r, JoystickState& j) {
-  j.attached = r.boolean(), j.sampling = r.boolean(), j.sampled_to = r.i64(), j.next_tick = r.i64();
-  for (int& v : j.readings) v = r.within(r.i32(), 0, 255, "a stick reading");
-  for (int& v : j.axes) v = r.within(r.i32(), 0, 255, "a stick position");
-  for (bool& v : j.down) v = r.boolean();
-  for (bool& v : j.latches) v = r.boolean();
-}
-
-void put_input(Writer& w, const InputEvent& e) {
-  w.i64(e.at);
-  w.u8(static_cast<std::uint8_t>(e.kind));
-  w.str(e.key);
-  w.i32(e.x), w.i32(e.y), w.i32(e.button), w.boolean(e.down);
-}
-
-void get_input(Reader& r, InputEvent& e) {
-  e.at = r.i64();
-  e.kind = static_cast<InputEvent::Kind>(r.within<int>(r.u8(), 0, 2, "an input's kind"));  // no `end` in a state
-  e.key = r.str(2);
-  if (e.kind == InputEvent::Kind::key && e.key.empty()) r.fail("an empty key");
-  e.x = r.within(r.i32(), 0, 255, "a stick reading");
-  e.y = r.within(r.i32(), 0, 255, "a stick reading");
-  e.button = r.within(r.i32(), 0, 1, "a button");
-  e.down = r.boolean();
-}
-
-// The game's pictures: none yet (before start-up built them) or the ones start-up builds.
-const SpriteCatalogue& built_catalogue() {
-  static const SpriteCatalogue built = [] {
-    MachineTime time(0, 1.0);
-    Screen screen(time);
-    screen.set_mode(ScreenMode::graphics256);
-    SpriteCatalogue c;
-    build_catalogue(screen, c);
-    return c;
-  }();
-  return built;
-}
-
-bool same_pictures(const SpriteCatalogue& a, const SpriteCatalogue& b) {
-  for (int i = 0; i < sprite_count; ++i)
-    if (a[static_cast<SpriteId>(i)].block() != b[static_cast<SpriteId>(i)].block()) return false;
-  return true;
+StateVerdict refusal(StateRefusal why, std::string detail = {}, std::uint32_t version = 0) {
+  return StateVerdict{why, std::move(detail), version};
 }
 
 }  // namespace
 
 std::string encode_state(const SavedMoment& m) {
   Writer w;
-  const Keyframe& k = *m.keyframe;
-  w.i64(m.moment);
-  w.u8(static_cast<std::uint8_t>(k.at.routine));
-  w.u8(static_cast<std::uint8_t>(k.at.where));
-  w.i64(k.pc.config.start_time_of_day);
-  w.f64(k.pc.config.speed);
-  w.i64(k.pc.now);
-  put_screen(w, k.pc.screen);
-  // The pictures are the ones start-up builds, or none yet (a flag says which), or else, should
-  // a state ever hold others, their blocks as they are.
-  if (same_pictures(k.pc.sprites, built_catalogue())) {
-    w.u8(1);
-  } else if (same_pictures(k.pc.sprites, SpriteCatalogue{})) {
-    w.u8(0);
-  } else {
-    w.u8(2);
-    for (int i = 0; i < sprite_count; ++i) {
-      const std::vector<std::uint8_t>& block = k.pc.sprites[static_cast<SpriteId>(i)].block();
-      w.bytes(block.data(), block.size());
-    }
-  }
-  put_music(w, k.pc.music);
-  w.u32(static_cast<std::uint32_t>(k.pc.keys.size()));
-  for (const std::string& key : k.pc.keys) w.str(key);
-  put_joystick(w, k.pc.joystick);
-  for_each_field(k.game, [&w](const char*, const auto& v) {
-    if constexpr (std::is_same_v<std::decay_t<decltype(v)>, std::string>) {
-      w.str(v);
-    } else {
-      w.f32(v);
-    }
-  });
-  w.u64(k.world_updates);
-  w.u32(static_cast<std::uint32_t>(m.inputs.size()));
-  for (const InputEvent& e : m.inputs) put_input(w, e);
+  Nanos moment = m.moment;
+  walk_moment(w, moment, *m.keyframe, m.inputs);
   return state_file_with_body(w.out);
 }
 
 std::string state_file_with_body(std::string_view body) {
   Writer file;
   file.bytes(magic, sizeof magic);
-  file.u32(state_file_version);
-  file.u32(0);
-  file.u64(body.size());
-  file.u64(checksum_of(body));
+  const FileHeader h{state_file_version, 0, body.size(), checksum_of(body)};
+  walk_header(file, h);
   file.out += body;
   return std::move(file.out);
 }
 
-bool decode_state(std::string_view bytes, SavedMoment& out, std::string* error) {
-  auto refuse = [error](const std::string& why) {
-    if (error) *error = why;
-    return false;
-  };
+StateVerdict decode_state(std::string_view bytes, SavedMoment& out) {
+  // What the file is, then whether it is whole (its length and checksum), and only then which
+  // QOLT made it: junk that happens to begin as a save state is damaged, not newer.
   if (bytes.size() < sizeof magic || std::memcmp(bytes.data(), magic, sizeof magic) != 0)
-    return refuse("not a QOLT save state");
-  Reader head(bytes.substr(sizeof magic));
-  const std::uint32_t version = head.u32();
-  const std::uint32_t flags = head.u32();
-  const std::uint64_t length = head.u64();
-  const std::uint64_t checksum = head.u64();
-  if (!head.ok()) return refuse("the save state is cut short");
-  if (version > state_file_version)
-    return refuse("the save state was made by a newer QOLT (version " + std::to_string(version) + "; this one reads up to " +
-                  std::to_string(state_file_version) + ")");
-  if (version == 0 || flags != 0) return refuse("not a save state this QOLT knows (version " + std::to_string(version) + ")");
-  if (length != bytes.size() - header_bytes) {
-    return refuse(length > bytes.size() - header_bytes ? "the save state is cut short" : "the save state has bytes after its end");
-  }
+    return refusal(StateRefusal::not_a_state);
+  if (bytes.size() < header_bytes) return refusal(StateRefusal::cut_short);
+  Reader head(bytes.substr(sizeof magic, header_bytes - sizeof magic));
+  FileHeader h;
+  walk_header(head, h);
+  const std::uint64_t body_bytes = bytes.size() - header_bytes;
+  if (h.length > max_state_file_bytes) return refusal(StateRefusal::damaged, "its header gives no state's length");
+  if (h.length > body_bytes) return refusal(StateRefusal::cut_short);
+  if (h.length < body_bytes) return refusal(StateRefusal::damaged, "it has bytes after its end");
   const std::string_view payload = bytes.substr(header_bytes);
-  if (checksum_of(payload) != checksum) return refuse("the save state is damaged (its checksum does not match)");
+  if (checksum_of(payload) != h.checksum) return refusal(StateRefusal::damaged, "its checksum does not match");
+  if (h.version > state_file_version) return refusal(StateRefusal::newer, {}, h.version);
+  if (h.version == 0) return refusal(StateRefusal::invalid, "its version is 0");
+  if (h.version < oldest_state_file_version) return refusal(StateRefusal::older, {}, h.version);
+  if (h.flags != 0) return refusal(StateRefusal::invalid, "its header's flags are " + std::to_string(h.flags));
 
   Reader r(payload);
   auto k = std::make_shared<Keyframe>();
   SavedMoment m;
-  m.moment = r.i64();
-  k->at.routine = static_cast<Routine>(r.within<int>(r.u8(), 0, static_cast<int>(Routine::quit_screen), "the routine"));
-  k->at.where = static_cast<ResumePoint::Where>(r.within<int>(r.u8(), 0, 3, "the resume point"));
-  k->pc.config.start_time_of_day = r.within<Nanos>(r.i64(), 0, MachineTime::day - 1, "the start time of day");
-  k->pc.config.speed = r.within(r.f64(), PcConfig::min_speed, PcConfig::max_speed, "the speed");
-  k->pc.now = r.within<Nanos>(r.i64(), 0, m.moment, "the keyframe's time");
-  // Loading runs the game from the keyframe to the moment: a state the game makes has them
-  // seconds apart, and a file that puts them further apart than ten minutes of the reference
-  // PC's work would only hold the game up.
-  if (r.ok() && static_cast<double>(m.moment - k->pc.now) * k->pc.config.speed > 600.0 * MachineTime::second)
-    r.fail("its moment lies too far after its keyframe");
-  get_screen(r, k->pc.screen);
-  const std::uint8_t pictures = r.within<std::uint8_t>(r.u8(), 0, 2, "the pictures' flag");
-  if (pictures == 1) k->pc.sprites = built_catalogue();
-  if (pictures == 2) {
-    // Blocks of the catalogue's own sizes; a header that claims more than its block holds is
-    // refused, since placing it would read past the block.
-    for (int i = 0; i < sprite_count && r.ok(); ++i) {
-      SpriteImage& image = k->pc.sprites[static_cast<SpriteId>(i)];
-      std::vector<std::uint8_t>& block = image.block();
-      r.bytes(block.data(), block.size());
-      if (r.ok() && 4 + static_cast<std::size_t>(image.width()) * static_cast<std::size_t>(image.height()) > block.size())
-        r.fail("a picture larger than its block");
-    }
-  }
-  get_music(r, k->pc.music, k->pc.now);
-  const std::uint32_t keys = r.count(KeyBuffer::capacity, "waiting keys");
-  for (std::uint32_t i = 0; i < keys && r.ok(); ++i) {
-    k->pc.keys.push_back(r.str(2));
-    if (k->pc.keys.back().empty()) r.fail("an empty key");
-  }
-  get_joystick(r, k->pc.joystick);
-  // The game keeps counts, positions, scores and clock readings in its numbers: all finite and
-  // far below a billion, which keeps every use of them well defined.
-  for_each_field(k->game, [&r](const char* name, auto& v) {
-    if constexpr (std::is_same_v<std::decay_t<decltype(v)>, std::string>) {
-      v = r.str();
-    } else {
-      v = r.f32();
-      if (r.ok() && !(std::fabs(v) <= 1e9f)) r.fail(std::string("the game's ") + name + " out of range");
-    }
-  });
-  k->world_updates = r.u64();
-  m.inputs.resize(r.count(max_inputs, "inputs"));
-  Nanos last = k->pc.now;
-  for (InputEvent& e : m.inputs) {
-    get_input(r, e);
-    if (r.ok() && (e.at < last || e.at > m.moment)) r.fail("an input out of order");
-    last = e.at;
-  }
-  if (r.ok() && !r.at_end()) r.fail("there are bytes after its end");
-  if (!r.ok()) return refuse("the save state is not valid: " + r.fault);
+  walk_moment(r, m.moment, *k, m.inputs);
+  if (r.ok() && !r.at_end()) return refusal(StateRefusal::invalid, "there are bytes after its end");
+  if (!r.ok()) return refusal(StateRefusal::invalid, r.fault);
+  if (std::string misfit = state_misfit(*k); !misfit.empty()) return refusal(StateRefusal::invalid, misfit);
   m.keyframe = std::move(k);
   out = std::move(m);
-  return true;
+  return {};
+}
+
+bool decode_state(std::string_view bytes, SavedMoment& moment, std::string* error) {
+  const StateVerdict v = decode_state(bytes, moment);
+  if (!v.accepted() && error) *error = state_refusal_message(v);
+  return v.accepted();
+}
+
+std::string state_refusal_note(StateRefusal refusal) {
+  switch (refusal) {
+    case StateRefusal::none: return "";
+    case StateRefusal::nothing_saved: return "NOTHING SAVED YET";
+    case StateRefusal::unreadable: return "CANNOT READ THE SAVE STATE";
+    case StateRefusal::not_a_state: return "NOT A SAVE STATE";
+    case StateRefusal::cut_short: return "SAVE STATE CUT SHORT";
+    case StateRefusal::damaged: return "SAVE STATE DAMAGED";
+    case StateRefusal::newer: return "SAVE STATE OF A NEWER QOLT";
+    case StateRefusal::older: return "SAVE STATE OF AN OLDER QOLT";
+    case StateRefusal::invalid: return "SAVE STATE NOT VALID";
+  }
+  return "SAVE STATE NOT VALID";
+}
+
+std::string state_refusal_message(const StateVerdict& v) {
+  const std::string reads = "this one reads versions " + std::to_string(oldest_state_file_version) + " to " +
+                            std::to_string(state_file_version);
+  switch (v.refusal) {
+    case StateRefusal::none: return "";
+    case StateRefusal::nothing_saved: return "nothing is saved there yet";
+    case StateRefusal::unreadable: return v.detail;
+    case StateRefusal::not_a_state: return "not a QOLT save state";
+    case StateRefusal::cut_short: return "the save state is cut short";
+    case StateRefusal::damaged: return "the save state is damaged (" + v.detail + ")";
+    case StateRefusal::newer:
+      return "the save state was made by a newer QOLT (version " + std::to_string(v.version) + "; " + reads + ")";
+    case StateRefusal::older:
+      return "the save state was made by an older QOLT (version " + std::to_string(v.version) + "; " + reads + ")";
+    case StateRefusal::invalid: return "the save state is not valid: " + v.detail;
+  }
+  return "the save state is not valid";
 }
 
 std::string default_state_dir() {
@@ -446,14 +281,6 @@ std::string default_state_dir() {
   const char* home = std::getenv("HOME");
   if (!home || *home != '/') return {};
   return std::string(home) + "/.local/share/qolt";
-}
-
-std::string state_refusal_note(const std::string& reason) {
-  if (reason.find("not a QOLT save state") != std::string::npos) return "NOT A SAVE STATE";
-  if (reason.find("cut short") != std::string::npos) return "SAVE STATE CUT SHORT";
-  if (reason.find("damaged") != std::string::npos) return "SAVE STATE DAMAGED";
-  if (reason.find("newer QOLT") != std::string::npos) return "SAVE STATE OF A NEWER QOLT";
-  return "SAVE STATE NOT VALID";
 }
 
 bool write_file_replacing(const std::string& path, const std::string& bytes, std::string* error) {
@@ -511,17 +338,33 @@ bool read_whole_file(const std::string& path, std::size_t limit, std::string& by
 }
 
 bool write_state_file(const std::string& path, const SavedMoment& moment, std::string* error) {
-  return write_file_replacing(path, encode_state(moment), error);
+  const std::string bytes = encode_state(moment);
+  // Every state written loads: one the loader would refuse is a fault of this program, told
+  // rather than left for the player to find when loading.
+  SavedMoment again;
+  if (const StateVerdict v = decode_state(bytes, again); !v.accepted()) {
+    if (error) *error = "cannot save " + printable_name(path) + ": this QOLT would not load it (" + state_refusal_message(v) + ")";
+    return false;
+  }
+  return write_file_replacing(path, bytes, error);
+}
+
+StateVerdict load_state_file(const std::string& path, SavedMoment& moment) {
+  std::string bytes, error;
+  if (!read_whole_file(path, max_state_file_bytes, bytes, &error)) return StateVerdict{StateRefusal::unreadable, error};
+  return decode_state(bytes, moment);
+}
+
+std::string state_file_refusal_message(const std::string& path, const StateVerdict& verdict) {
+  // An unreadable file's detail names it already.
+  if (verdict.refusal == StateRefusal::unreadable) return verdict.detail;
+  return "cannot load " + printable_name(path) + ": " + state_refusal_message(verdict);
 }
 
 bool read_state_file(const std::string& path, SavedMoment& moment, std::string* error) {
-  std::string bytes, why;
-  if (!read_whole_file(path, max_state_file_bytes, bytes, error)) return false;
-  if (!decode_state(bytes, moment, &why)) {
-    if (error) *error = "cannot load " + printable_name(path) + ": " + why;
-    return false;
-  }
-  return true;
+  const StateVerdict v = load_state_file(path, moment);
+  if (!v.accepted() && error) *error = state_file_refusal_message(path, v);
+  return v.accepted();
 }
 
 }  // namespace qolt

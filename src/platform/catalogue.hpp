@@ -26,6 +26,7 @@ class SpriteCatalogue {
   SpriteCatalogue();
   const SpriteImage& operator[](SpriteId id) const { return images_[static_cast<std::size_t>(id)]; }
   SpriteImage& operator[](SpriteId id) { return images_[static_cast<std::size_t>(id)]; }
+  bool operator==(const SpriteCatalogue&) const = default;
 
  private:
   std::array<SpriteImage, sprite_count> images_;

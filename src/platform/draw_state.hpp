@@ -22,6 +22,7 @@ struct DrawState {
   float turn_m = 0.0f;
   float turn_s = 0.0f;
   int scale = 0;  // S: quarter-units multiplier for relative moves; 0 for none
+  bool operator==(const DrawState&) const = default;
 
   // The state after a clear: pen in the middle of the screen, no turn, no scale.
   void reset(std::uint8_t text_colour) {

@@ -14,6 +14,7 @@ struct SoundEntry {
   Nanos start = 0;
   Nanos duration = 0;
   double frequency = 0.0;
+  bool operator==(const SoundEntry&) const = default;
 };
 
 class Host {

@@ -40,6 +40,7 @@ struct JoystickState {
   std::array<int, 2> axes{};
   std::array<bool, 4> down{};  // by latch index: 0 A button 1, 2 A button 2
   std::array<bool, 4> latches{};
+  bool operator==(const JoystickState&) const = default;
 };
 
 // Joystick A on the game port (joystick B is never attached), with the button latches that

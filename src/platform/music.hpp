@@ -19,6 +19,7 @@ struct MusicState {
   int octave = 4;
   Articulation articulation = Articulation::normal;
   bool foreground = true;
+  bool operator==(const MusicState&) const = default;
 };
 
 // One queued entry: a tone of `frequency` Hz (the timer's real output) or a silence (0).
@@ -45,6 +46,7 @@ struct MusicPlayerState {
   // The entries handed to the speaker, oldest first, from the last one that had not ended when
   // another was handed over: a run taken up again from a save state sounds them on.
   std::deque<SoundEntry> handed;
+  bool operator==(const MusicPlayerState&) const = default;
 };
 
 class MusicPlayer {

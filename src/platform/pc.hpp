@@ -24,6 +24,7 @@ struct PcConfig {
 
   Nanos start_time_of_day = 12 * 3600 * MachineTime::second;
   double speed = 1.0;
+  bool operator==(const PcConfig&) const = default;
 };
 
 // The whole state of the emulated PC as plain data: what a save state holds of it.
@@ -35,6 +36,7 @@ struct PcState {
   MusicPlayerState music;
   std::deque<std::string> keys;
   JoystickState joystick;
+  bool operator==(const PcState&) const = default;
 };
 
 class Pc : private SyncHandler {

@@ -38,6 +38,7 @@ const GlyphMasks& glyph_masks(unsigned char c);
 struct TextCell {
   char ch = ' ';
   std::uint8_t colour = 7;
+  bool operator==(const TextCell&) const = default;
 };
 
 // An indexed picture of what the screen shows now, for screenshots and presenting.
@@ -60,6 +61,7 @@ struct ScreenContents {
   Palette palette{};
   std::array<TextCell, 80 * 25> cells{};
   DrawState draw;
+  bool operator==(const ScreenContents&) const = default;
 };
 
 class Screen {

@@ -19,6 +19,7 @@ class SpriteImage {
   int width() const { return (block_[0] | (block_[1] << 8)) / 8; }
   int height() const { return block_[2] | (block_[3] << 8); }
   std::uint8_t pixel(int x, int y) const { return block_[4 + static_cast<std::size_t>(y * width() + x)]; }
+  bool operator==(const SpriteImage&) const = default;
 
  private:
   std::vector<std::uint8_t> block_;

@@ -19,6 +19,7 @@ struct InputEvent {
   int x = 0, y = 0;  // joystick: the axis readings 0..255
   int button = 0;    // button: 0 for A, 1 for B
   bool down = false;
+  bool operator==(const InputEvent&) const = default;
 
   static InputEvent key_press(std::string key);
   static InputEvent stick(int x, int y);

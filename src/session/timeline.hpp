@@ -21,6 +21,7 @@ struct Keyframe {
   PcState pc;
   GameState game;
   std::uint64_t world_updates = 0;
+  bool operator==(const Keyframe&) const = default;
 
   Nanos time() const { return pc.now; }
   // About how much memory it holds.
