@@ -102,6 +102,7 @@ def main():
     scratch = tempfile.mkdtemp(prefix="qolt-identity-")
     differences, runs, files = [], 0, 0
     statuses, loaded_statuses = {}, {}
+    refused_before = 0
     try:
         for i in range(args.count):
             script = make_script(rng, i)
@@ -137,6 +138,13 @@ def main():
                     loaded_statuses[status] = loaded_statuses.get(status, 0) + 1
                     loaded[which] = folder
                     runs += 1
+                with open(os.path.join(loaded["ref"], "status")) as f:
+                    ref_status = f.read()
+                if ref_status.startswith("2\n") and "too far after its keyframe" in ref_status:
+                    # The reference build refused to load a state it had written itself (a moment
+                    # far after its keyframe on a fast machine); builds since load it.
+                    refused_before += 1
+                    continue
                 files += len(os.listdir(loaded["ref"]))
                 differences += compare_folders(loaded["ref"], loaded["new"], f"script {i} from {save}")
     finally:
@@ -145,7 +153,8 @@ def main():
         print(d)
     print(f"{runs} runs (exit statuses: {dict(sorted(statuses.items()))} of the scripts' own runs, "
           f"{dict(sorted(loaded_statuses.items()))} of the loaded ones), "
-          f"{files} files compared, {len(differences)} differences")
+          f"{files} files compared, {len(differences)} differences; {refused_before} loads the reference "
+          f"refused as too far after their keyframes left out")
     return 1 if differences else 0
 
 
