@@ -45,6 +45,7 @@ std::unique_ptr<SdlServices> SdlServices::open(const SdlOptions& options, std::s
     return nullptr;  // the destructor shuts SDL down
   }
   s->x11_ = X11Wait::open(s->window_->sdl_window());
+  s->x11_gone_ = X11WindowGone::open(s->window_->sdl_window());
   // Gamepads and the audio device are started after the first picture is shown: looking for
   // them can take a tenth of a second (an audio system that is not there), and nothing of
   // either is needed before the game has drawn its first picture.
@@ -59,6 +60,9 @@ SdlServices::~SdlServices() {
   for (auto& [id, pad] : pads_) SDL_GameControllerClose(pad.controller);
   pads_.clear();
   window_.reset();
+  // The window's destruction may be answered with an error about a window gone already.
+  if (x11_gone_) x11_gone_->settle();
+  x11_gone_.reset();
   SDL_Quit();
 }
 
@@ -85,6 +89,13 @@ void SdlServices::wait(Nanos duration) {
 }
 
 bool SdlServices::next_event(HostEvent& out) {
+  // Destroyed from outside: a close, told once.
+  if (x11_gone_ && x11_gone_->gone() && !told_gone_) {
+    told_gone_ = true;
+    out = HostEvent{};
+    out.kind = HostEvent::Kind::closed;
+    return true;
+  }
   if (!waiting_.empty()) {
     out = std::move(waiting_.front());
     waiting_.pop_front();

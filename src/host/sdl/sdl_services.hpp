@@ -14,6 +14,7 @@
 #include "host/sdl/sdl_host.hpp"
 #include "host/sdl/window.hpp"
 #include "host/sdl/x11_wait.hpp"
+#include "host/sdl/x11_window_gone.hpp"
 
 namespace qolt {
 
@@ -63,6 +64,8 @@ class SdlServices final : public HostServices {
   std::unique_ptr<Window> window_;
   std::unique_ptr<SdlAudio> audio_;
   std::unique_ptr<X11Wait> x11_;  // the lean sleep, on X11 without gamepads
+  std::unique_ptr<X11WindowGone> x11_gone_;  // the window destroyed from outside, on X11
+  bool told_gone_ = false;
   std::map<SDL_JoystickID, Gamepad> pads_;
   std::string capture_dir_;
   bool want_pads_ = false, want_audio_ = false;  // to be started after the first picture

@@ -19,6 +19,7 @@
 
 #include "host/sdl/host_clock.hpp"
 #include "host/sdl/x11_wait.hpp"
+#include "support/virtual_display.hpp"
 
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer)
@@ -30,6 +31,8 @@
 namespace qolt {
 namespace {
 
+using testing::VirtualDisplay;
+
 #ifdef QOLT_LEAK_CHECKS
 using LeaksKeptForLife = __lsan::ScopedDisabler;
 #else
@@ -39,43 +42,6 @@ struct LeaksKeptForLife {
 #endif
 
 constexpr Nanos ms = 1'000'000;
-
-// An X server on a display it picks itself, ended with the test.
-class VirtualDisplay {
- public:
-  VirtualDisplay() {
-    int fds[2];
-    if (pipe(fds) != 0) return;
-    pid_ = fork();
-    if (pid_ == 0) {
-      close(fds[0]);
-      const std::string fd = std::to_string(fds[1]);
-      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-screen", "0", "640x480x24",
-             static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    close(fds[1]);
-    std::string number;
-    char c;
-    while (pid_ > 0 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-    close(fds[0]);
-    if (!number.empty()) name_ = ":" + number;
-  }
-  ~VirtualDisplay() {
-    if (pid_ > 0) {
-      kill(pid_, SIGTERM);
-      waitpid(pid_, nullptr, 0);
-    }
-  }
-  VirtualDisplay(const VirtualDisplay&) = delete;
-  VirtualDisplay& operator=(const VirtualDisplay&) = delete;
-  // Empty when no X server could be started.
-  const std::string& name() const { return name_; }
-
- private:
-  pid_t pid_ = -1;
-  std::string name_;
-};
 
 Nanos timed_wait(X11Wait& w, Nanos duration, bool* stirred) {
   const Nanos start = real_now();
