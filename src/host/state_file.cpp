@@ -374,10 +374,11 @@ bool decode_state(std::string_view bytes, SavedMoment& out, std::string* error) 
     return refuse("the save state was made by a newer QOLT (version " + std::to_string(version) + "; this one reads up to " +
                   std::to_string(state_file_version) + ")");
   if (version == 0 || flags != 0) return refuse("not a save state this QOLT knows (version " + std::to_string(version) + ")");
-  if (length != bytes.size() - header_bytes) {
-    return refuse(length > bytes.size() - header_bytes ? "the save state is cut short" : "the save state has bytes after its end");
-  }
-  const std::string_view payload = bytes.substr(header_bytes);
+  const std::uint64_t after_header = bytes.size() - header_bytes;
+  if (length > after_header) return refuse("the save state is cut short");
+  if (length < after_header && !bytes.substr(header_bytes + length).starts_with(state_padding_mark))
+    return refuse("the save state has bytes after its end");
+  const std::string_view payload = bytes.substr(header_bytes, length);
   if (checksum_of(payload) != checksum) return refuse("the save state is damaged (its checksum does not match)");
 
   Reader r(payload);

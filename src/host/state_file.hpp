@@ -16,12 +16,17 @@ constexpr std::uint32_t state_file_version = 1;
 // The largest state file read (a keyframe is about 70 KB; the input after it is short).
 constexpr std::size_t max_state_file_bytes = 16u << 20;
 
+// A frontend that needs every state to be of one size (a libretro core) pads the file: after its
+// end come this mark and bytes of the frontend's own, which readers of the file leave alone.
+constexpr std::string_view state_padding_mark{"QOLTPAD", 8};  // the NUL included
+
 // The file's bytes for a moment.
 std::string encode_state(const SavedMoment& moment);
 // A whole file for the body of one: the header (magic, version, the body's length and
 // checksum), then the body. (encode_state's last step; tools that make bodies of their own use it.)
 std::string state_file_with_body(std::string_view body);
-// The moment in a file's bytes; false with the reason (without the file's name).
+// The moment in a file's bytes (the file may be padded, see state_padding_mark); false with the
+// reason (without the file's name).
 bool decode_state(std::string_view bytes, SavedMoment& moment, std::string* error);
 
 // Where the window keeps save states: $XDG_DATA_HOME/qolt, else ~/.local/share/qolt; empty

@@ -124,6 +124,8 @@ TEST(SaveState, DamagedCutForeignAndNewerFilesAreRefusedByName) {
       {"cut in its header", [](std::string b) { return b.substr(0, 20); }, "cut short"},
       {"one byte changed", [](std::string b) { b[b.size() / 2] ^= 0x10; return b; }, "damaged"},
       {"bytes added", [](std::string b) { return b + "x"; }, "bytes after its end"},
+      {"padding without the whole mark", [](std::string b) { return b + "QOLTPAD"; }, "bytes after its end"},
+      {"the mark inside the file", [](std::string b) { return b.substr(0, b.size() - 8) + std::string("QOLTPAD\0", 8); }, "damaged"},
       {"a newer version", [](std::string b) { b[8] = 2; return b; }, "made by a newer QOLT (version 2"},
       {"version 0", [](std::string b) { b[8] = 0; return b; }, "not a save state this QOLT knows"},
       {"a text row off the screen",
@@ -152,6 +154,21 @@ TEST(SaveState, DamagedCutForeignAndNewerFilesAreRefusedByName) {
   const HeadlessRun missing = run_headless("1 end\n", "--load no-such.qsave");
   EXPECT_EQ(missing.status, 2);
   EXPECT_NE(missing.err.find("cannot load no-such.qsave: No such file"), std::string::npos) << missing.err;
+}
+
+// A frontend's padded state (the file, the padding mark, bytes of the frontend's own) loads as
+// the file alone does and continues the same way.
+TEST(SaveState, APaddedFileLoadsAsTheFileAlone) {
+  const HeadlessRun source = run_headless("0 joystick 75 75\n4.5 key space\n9 save s.qsave\n11 screenshot end.png\n11 end\n");
+  ASSERT_EQ(source.status, 0) << source.err;
+  const std::string padded = source.file("s.qsave") + std::string("QOLTPAD\0", 8) + std::string("core's own \x01\xff") +
+                             std::string(4096, '\0');
+  TempDir dir("padded-state");
+  const fs::path file = dir / "padded.qsave";
+  { std::ofstream(file, std::ios::binary) << padded; }
+  const HeadlessRun loaded = run_headless("11 screenshot end.png\n11 end\n", "--load '" + file.string() + "'");
+  ASSERT_EQ(loaded.status, 0) << loaded.err;
+  EXPECT_EQ(loaded.file("end.png"), source.file("end.png"));
 }
 
 // States with fields the game never makes, written with a good checksum: refused before the
