@@ -45,7 +45,9 @@ struct Frontend {
 
 class QoltCore {
  public:
-  // A machine from start-up, or the moment of a state given as the content.
+  // A machine from start-up, or the moment of a state given as the content. The frontend's
+  // callbacks are read where they are kept: a frontend may set them again at any time (netplay
+  // puts its own input in).
   QoltCore(const Frontend& frontend, PcConfig config);
   QoltCore(const Frontend& frontend, const SavedMoment& start);
   ~QoltCore();  // ends the recording
@@ -81,7 +83,7 @@ class QoltCore {
   void end_recording();
   void game_stopped(Advance why);
 
-  Frontend frontend_;
+  const Frontend& frontend_;
   std::unique_ptr<Session> session_;
   bool fresh_ = true;  // from start-up, not a frame run yet: a recording needs no state to start from
   PadInput pad_;
