@@ -357,11 +357,37 @@ std::string state_file_with_body(std::string_view body) {
   return std::move(file.out);
 }
 
+namespace {
+
+// RetroArch keeps a core's state in a container of its own: "RASTATE", a version byte, then
+// blocks of a four-letter name, a 32-bit length and their bytes (four-byte aligned); the core's
+// state is the "MEM " block. Empty when there is none.
+std::string_view frontend_container_state(std::string_view bytes) {
+  std::size_t at = 8;
+  while (at + 8 <= bytes.size()) {
+    const std::string_view name = bytes.substr(at, 4);
+    std::uint32_t length = 0;
+    for (int i = 0; i < 4; ++i) length |= std::uint32_t{static_cast<unsigned char>(bytes[at + 4 + static_cast<std::size_t>(i)])} << (8 * i);
+    at += 8;
+    if (length > bytes.size() - at) return {};
+    if (name == "MEM ") return bytes.substr(at, length);
+    if (name == "END ") return {};
+    at += (static_cast<std::size_t>(length) + 3) & ~std::size_t{3};
+  }
+  return {};
+}
+
+}  // namespace
+
 bool decode_state(std::string_view bytes, SavedMoment& out, std::string* error) {
   auto refuse = [error](const std::string& why) {
     if (error) *error = why;
     return false;
   };
+  if (bytes.starts_with(std::string_view("RASTATE", 7))) {
+    bytes = frontend_container_state(bytes);
+    if (bytes.empty()) return refuse("a RetroArch state without a core's state in it");
+  }
   if (bytes.size() < sizeof magic || std::memcmp(bytes.data(), magic, sizeof magic) != 0)
     return refuse("not a QOLT save state");
   Reader head(bytes.substr(sizeof magic));

@@ -25,8 +25,8 @@ std::string encode_state(const SavedMoment& moment);
 // A whole file for the body of one: the header (magic, version, the body's length and
 // checksum), then the body. (encode_state's last step; tools that make bodies of their own use it.)
 std::string state_file_with_body(std::string_view body);
-// The moment in a file's bytes (the file may be padded, see state_padding_mark); false with the
-// reason (without the file's name).
+// The moment in a file's bytes (the file may be padded, see state_padding_mark, and may lie in
+// RetroArch's container of a core's state); false with the reason (without the file's name).
 bool decode_state(std::string_view bytes, SavedMoment& moment, std::string* error);
 
 // Where the window keeps save states: $XDG_DATA_HOME/qolt, else ~/.local/share/qolt; empty

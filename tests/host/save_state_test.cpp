@@ -171,6 +171,25 @@ TEST(SaveState, APaddedFileLoadsAsTheFileAlone) {
   EXPECT_EQ(loaded.file("end.png"), source.file("end.png"));
 }
 
+// RetroArch keeps a core's state in a container of its own: the state inside it loads.
+TEST(SaveState, AStateInRetroArchsContainerLoads) {
+  const HeadlessRun source = run_headless("0 joystick 75 75\n4.5 key space\n9 save s.qsave\n11 screenshot end.png\n11 end\n");
+  ASSERT_EQ(source.status, 0) << source.err;
+  const std::string file = source.file("s.qsave");
+  auto block = [](const std::string& name, const std::string& body) {
+    std::string b = name;
+    for (int i = 0; i < 4; ++i) b += static_cast<char>(body.size() >> (8 * i));
+    return b + body + std::string((4 - body.size() % 4) % 4, '\0');
+  };
+  SavedMoment m;
+  std::string error;
+  EXPECT_TRUE(decode_state(std::string("RASTATE\x01", 8) + block("ACHV", "xyz") + block("MEM ", file) + block("END ", ""), m, &error))
+      << error;
+  EXPECT_FALSE(decode_state(std::string("RASTATE\x01", 8) + block("END ", ""), m, &error));
+  EXPECT_NE(error.find("without a core's state"), std::string::npos) << error;
+  EXPECT_FALSE(decode_state(std::string("RASTATE\x01", 8) + block("MEM ", file).substr(0, 100), m, &error));
+}
+
 // States with fields the game never makes, written with a good checksum: refused before the
 // game could act on them (a level cast to a palette value, a text cell drawn off the screen, a
 // wait for a note that ends in years).
