@@ -46,6 +46,10 @@ std::string_view core_state_file(std::string_view bytes) {
 }
 
 bool read_core_state(std::string_view bytes, SavedMoment& moment, std::string& own, std::string* error) {
+  if (!bytes.starts_with(std::string_view("QOLTSAVE", 8))) {
+    if (error) *error = "not a QOLT save state";
+    return false;
+  }
   if (!decode_state(bytes, moment, error)) return false;
   own.clear();
   // decode_state took the file and what follows it only if that starts with the mark.
