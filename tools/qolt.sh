@@ -9,11 +9,13 @@ cd "$(dirname "$0")/.."
 what="${1:-play}"
 shift || true
 
-packages=(g++ cmake ninja-build pkg-config libsdl2-dev libpng-dev libgtest-dev libbenchmark-dev libcli11-dev libboost-context-dev)
+packages=(g++ cmake ninja-build pkg-config libsdl2-dev libpng-dev libgtest-dev libbenchmark-dev libcli11-dev libboost-context-dev retroarch-dev)
 if [ "$what" = test ]; then
   packages+=(xvfb xauth clang-14 libclang-rt-14-dev)
   # The install check: the Debian package's tools and the checkers of what it installs.
   packages+=(dpkg-dev lintian desktop-file-utils appstream groff man-db mandoc python3)
+  # The libretro core, and the RetroArch it is tested in (under Xvfb, keys sent by xdotool).
+  packages+=(retroarch xdotool dbus)
 fi
 
 missing=()
@@ -44,6 +46,8 @@ case "$what" in
   play) exec ./build/default/qolt "$@" ;;
   test)
     ctest --preset default
+    # The libretro core in Debian's RetroArch under Xvfb, against the headless runner.
+    bash tools/retroarch_test.sh build/default
     # The same suite again under AddressSanitizer and UndefinedBehaviorSanitizer (clang), then
     # a minute of each libFuzzer target on its seed corpus; any finding fails the run.
     cmake --preset asan >/dev/null

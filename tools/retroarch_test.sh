@@ -87,8 +87,12 @@ retroarch_in() {  # HOME ARGS... (in the foreground)
 }
 recording_of() { ls "$1"/saves/qolt/qolt-*.txt | head -1; }
 # The headless runner's screenshot at the end of a recording (its last line's time).
-replay_end() {  # RECORDING PNG
+# With run-ahead, RetroArch shows the frames ahead of the timeline played (the last pad held
+# on), and the recording, the timeline, ends AHEAD frames before the picture shown.
+replay_end() {  # RECORDING PNG [AHEAD]
   local at; at="$(tail -1 "$1" | cut -d' ' -f1)"
+  at="$(python3 -c "from decimal import Decimal as D; t=int(D('$at')*10**9); n=-(-t*3//50000000)+${3:-0}
+print(f'{n*50000000//3//10**9}.{n*50000000//3%10**9:09d}') if ${3:-0} else print('$at')")"
   { grep -v ' end$' "$1"; echo "$at screenshot $2"; echo "$at end"; } >"$1.check.txt"
   "$qolt" --headless --script "$1.check.txt"
 }
@@ -133,8 +137,8 @@ $same "$home/loaded.png" "$home/replay.png" || fail "the state loaded headless d
 
 # Keys sent to the window while RetroArch runs for FRAMES frames; the recording's replay must
 # end on its last picture.
-keys_run() {  # NAME FRAMES [config lines...]
-  local name="$1" frames="$2"; shift 2
+keys_run() {  # NAME FRAMES AHEAD [config lines...]
+  local name="$1" frames="$2" ahead="$3"; shift 3
   local home; home="$(make_home "$name" "$@" 'input_player1_start = "enter"' 'input_player1_b = "z"' \
     'input_player1_y = "a"' 'input_rewind = "r"')"
   retroarch_in "$home" --max-frames="$frames" --max-frames-ss --max-frames-ss-path="$home/shots/ra.png" &
@@ -151,13 +155,16 @@ keys_run() {  # NAME FRAMES [config lines...]
   wait "$ra" || fail "$name: RetroArch ended with status $?"
   local rec; rec="$(recording_of "$home")"
   grep -q ' key ' "$rec" || fail "$name: no key reached the game: $(cat "$rec")"
-  replay_end "$rec" "$home/replay.png"
+  replay_end "$rec" "$home/replay.png" "$ahead"
   $same "$home/shots/ra.png" "$home/replay.png" || fail "$name: the recording's replay does not end on RetroArch's picture"
   echo "$home"
 }
 echo "retroarch_test: keys sent to the window, replayed headless"
-keys_run keys 20000 >/dev/null
+[ -n "${ONLY_REWIND:-}" ] || keys_run keys 20000 0 >/dev/null
 echo "retroarch_test: the same with rewinding and run-ahead"
-keys_run rewind 20000 'rewind_enable = "true"' 'rewind_granularity = "1"' 'run_ahead_enabled = "true"' \
-  'run_ahead_frames = "2"' 'run_ahead_secondary_instance = "false"' >/dev/null
+for second in false true; do
+  keys_run "rewind-$second" 20000 2 'rewind_enable = "true"' 'rewind_granularity = "1"' 'run_ahead_enabled = "true"' \
+    'run_ahead_frames = "2"' "run_ahead_secondary_instance = \"$second\"" >/dev/null
+  echo "retroarch_test: ... run-ahead's second instance: $second"
+done
 echo "retroarch_test: all passed"

@@ -85,6 +85,7 @@ void QoltCore::init() {
   picture_ = std::make_unique<Picture>(PixelOrder::xrgb);
   sound_ = std::make_unique<FrameSound>(session_->now());
   events_.reserve(16);
+  frame_.reserve(640 * 200);  // the widest picture: the buffer never moves
 }
 
 QoltCore::~QoltCore() { end_recording(); }
@@ -155,14 +156,21 @@ void QoltCore::play_sound() {
 void QoltCore::present() {
   if (!frontend_.video) return;
   Screen& screen = session_->pc().screen();
-  const bool changed = !picture_->update(screen).empty();
-  if (!changed && picture_sent_ && frontend_.can_dupe) {
-    frontend_.video(nullptr, static_cast<unsigned>(picture_->width()), static_cast<unsigned>(picture_->height()), 0);
+  const RowBand rows = picture_->update(screen);
+  const auto width = static_cast<std::size_t>(picture_->width());
+  const unsigned w = static_cast<unsigned>(width), h = static_cast<unsigned>(picture_->height());
+  if (rows.empty() && picture_sent_ && frontend_.can_dupe) {
+    frontend_.video(nullptr, w, h, 0);
     return;
   }
+  // The frontend may keep the pointer to show the frame again (a screenshot, a redraw), also
+  // after a load made a new picture: the frame lives in a buffer of the core's own.
+  frame_.resize(width * h);
+  if (!rows.empty())
+    std::memcpy(frame_.data() + static_cast<std::size_t>(rows.first) * width, picture_->row(rows.first),
+                static_cast<std::size_t>(rows.last - rows.first) * width * sizeof(std::uint32_t));
   picture_sent_ = true;
-  frontend_.video(picture_->pixels(), static_cast<unsigned>(picture_->width()), static_cast<unsigned>(picture_->height()),
-                  static_cast<std::size_t>(picture_->width()) * sizeof(std::uint32_t));
+  frontend_.video(frame_.data(), w, h, width * sizeof(std::uint32_t));
 }
 
 void QoltCore::game_stopped(Advance why) {

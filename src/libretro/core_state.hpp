@@ -11,10 +11,9 @@
 
 namespace qolt {
 
-// The largest state the game makes is about 83 KB (a keyframe of the screen, the pictures and
-// the game, and the input since it: see the README's "In a libretro frontend"); this leaves room
-// for eight times that, for input far beyond what the pad and a keyboard give between two
-// keyframes.
+// A state of the game is a keyframe (the screen, the pictures when they are not the built ones,
+// the game) and the input since it, about 70 KB; 640 KiB leaves room for nine times that, for
+// input far beyond what the pad and a keyboard give between two keyframes.
 constexpr std::size_t core_state_size = 640u << 10;
 
 // Fills `out` (`size` bytes, at least core_state_size) with the file, the mark, `own` and zeros;
