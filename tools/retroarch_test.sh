@@ -85,7 +85,9 @@ retroarch_in() {  # HOME ARGS... (in the foreground)
   HOME="$home" XDG_CONFIG_HOME="$home/config" XDG_RUNTIME_DIR="$home" \
     dbus-run-session -- retroarch -v --config "$home/retroarch.cfg" -L "$core" "$@" >>"$home/log" 2>&1
 }
-recording_of() { ls "$1"/saves/qolt/qolt-*.txt | head -1; }
+# The session's recording. (Run-ahead's second instance is a core of its own that records too:
+# its file starts from the state it is handed, and is not the one looked at.)
+recording_of() { grep -L '^[0-9.]* from ' "$1"/saves/qolt/qolt-*[0-9].txt | head -1; }
 # The headless runner's screenshot at the end of a recording (its last line's time).
 # With run-ahead, RetroArch shows the frames ahead of the timeline played (the last pad held
 # on), and the recording, the timeline, ends AHEAD frames before the picture shown.
@@ -160,7 +162,7 @@ keys_run() {  # NAME FRAMES AHEAD [config lines...]
   echo "$home"
 }
 echo "retroarch_test: keys sent to the window, replayed headless"
-[ -n "${ONLY_REWIND:-}" ] || keys_run keys 20000 0 >/dev/null
+keys_run keys 20000 0 >/dev/null
 echo "retroarch_test: the same with rewinding and run-ahead"
 for second in false true; do
   keys_run "rewind-$second" 20000 2 'rewind_enable = "true"' 'rewind_granularity = "1"' 'run_ahead_enabled = "true"' \
