@@ -87,7 +87,7 @@ retroarch_in() {  # HOME ARGS... (in the foreground)
 }
 # The session's recording. (Run-ahead's second instance is a core of its own that records too:
 # its file starts from the state it is handed, and is not the one looked at.)
-recording_of() { grep -L '^[0-9.]* from ' "$1"/saves/qolt/qolt-*[0-9].txt | head -1; }
+recording_of() { { grep -L '^[0-9.]* from ' "$1"/saves/qolt/qolt-*[0-9].txt || true; } | head -1; }
 # The headless runner's screenshot at the end of a recording (its last line's time).
 # With run-ahead, RetroArch shows the frames ahead of the timeline played (the last pad held
 # on), and the recording, the timeline, ends AHEAD frames before the picture shown.
