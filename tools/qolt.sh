@@ -9,13 +9,15 @@ cd "$(dirname "$0")/.."
 what="${1:-play}"
 shift || true
 
-packages=(g++ cmake ninja-build pkg-config libsdl2-dev libpng-dev libgtest-dev libbenchmark-dev libcli11-dev libboost-context-dev)
+packages=(g++ cmake ninja-build pkg-config libsdl2-dev libpng-dev libgtest-dev libbenchmark-dev libcli11-dev libboost-context-dev retroarch-dev)
 if [ "$what" = test ]; then
   packages+=(xvfb xauth clang-14 libclang-rt-14-dev)
   # The install check: the Debian package's tools and the checkers of what it installs.
   packages+=(dpkg-dev lintian desktop-file-utils appstream groff man-db mandoc python3)
   # The Python package's suite (Debian's python3 sees these).
   packages+=(python3-numpy python3-pytest python3-distributed)
+  # The libretro core, and the RetroArch it is tested in (under Xvfb, keys sent by xdotool).
+  packages+=(retroarch xdotool dbus)
 fi
 
 missing=()
@@ -52,6 +54,8 @@ case "$what" in
     /usr/bin/python3 -m pytest -q -p no:cacheprovider tests/python || status=$?
     if [ "$status" -eq 5 ]; then echo "qolt: the Python suite found no tests" >&2; exit 1; fi
     [ "$status" -eq 0 ] || exit "$status"
+    # The libretro core in Debian's RetroArch under Xvfb, against the headless runner.
+    bash tools/retroarch_test.sh build/default
     # The same suite again under AddressSanitizer and UndefinedBehaviorSanitizer (clang), then
     # a minute of each libFuzzer target on its seed corpus; any finding fails the run.
     cmake --preset asan >/dev/null

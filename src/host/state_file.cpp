@@ -203,7 +203,33 @@ std::string state_file_with_body(std::string_view body) {
   return std::move(file.out);
 }
 
+namespace {
+
+// RetroArch keeps a core's state in a container of its own: "RASTATE", a version byte, then
+// blocks of a four-letter name, a 32-bit length and their bytes (four-byte aligned); the core's
+// state is the "MEM " block. Empty when there is none.
+std::string_view frontend_container_state(std::string_view bytes) {
+  std::size_t at = 8;
+  while (at + 8 <= bytes.size()) {
+    const std::string_view name = bytes.substr(at, 4);
+    std::uint32_t length = 0;
+    for (int i = 0; i < 4; ++i) length |= std::uint32_t{static_cast<unsigned char>(bytes[at + 4 + static_cast<std::size_t>(i)])} << (8 * i);
+    at += 8;
+    if (length > bytes.size() - at) return {};
+    if (name == "MEM ") return bytes.substr(at, length);
+    if (name == "END ") return {};
+    at += (static_cast<std::size_t>(length) + 3) & ~std::size_t{3};
+  }
+  return {};
+}
+
+}  // namespace
+
 StateVerdict decode_state(std::string_view bytes, SavedMoment& out) {
+  if (bytes.starts_with(std::string_view("RASTATE", 7))) {
+    bytes = frontend_container_state(bytes);
+    if (bytes.empty()) return refusal(StateRefusal::not_a_state);
+  }
   // What the file is, then whether it is whole (its length and checksum), and only then which
   // QOLT made it: junk that happens to begin as a save state is damaged, not newer.
   if (bytes.size() < sizeof magic || std::memcmp(bytes.data(), magic, sizeof magic) != 0)
@@ -215,8 +241,10 @@ StateVerdict decode_state(std::string_view bytes, SavedMoment& out) {
   const std::uint64_t body_bytes = bytes.size() - header_bytes;
   if (h.length > max_state_file_bytes) return refusal(StateRefusal::damaged, "its header gives no state's length");
   if (h.length > body_bytes) return refusal(StateRefusal::cut_short);
-  if (h.length < body_bytes) return refusal(StateRefusal::damaged, "it has bytes after its end");
-  const std::string_view payload = bytes.substr(header_bytes);
+  // A frontend's padding may follow the end, behind its mark; nothing else may.
+  if (h.length < body_bytes && !bytes.substr(header_bytes + h.length).starts_with(state_padding_mark))
+    return refusal(StateRefusal::damaged, "it has bytes after its end");
+  const std::string_view payload = bytes.substr(header_bytes, h.length);
   if (checksum_of(payload) != h.checksum) return refusal(StateRefusal::damaged, "its checksum does not match");
   if (h.version > state_file_version) return refusal(StateRefusal::newer, {}, h.version);
   if (h.version == 0) return refusal(StateRefusal::invalid, "its version is 0");

@@ -41,12 +41,18 @@ struct StateVerdict {
   bool accepted() const { return refusal == StateRefusal::none; }
 };
 
+// A frontend that needs every state to be of one size (a libretro core) pads the file: after its
+// end come this mark and bytes of the frontend's own, which readers of the file leave alone.
+constexpr std::string_view state_padding_mark{"QOLTPAD", 8};  // the NUL included
+
 // The file's bytes for a moment.
 std::string encode_state(const SavedMoment& moment);
 // A whole file for the body of one: the header (magic, version, the body's length and
 // checksum), then the body. (encode_state's last step; tools that make bodies of their own use it.)
 std::string state_file_with_body(std::string_view body);
-// The moment in a file's bytes, or why it was refused (the moment is then left as it was).
+// The moment in a file's bytes, or why it was refused (the moment is then left as it was). The
+// file may be padded (see state_padding_mark) and may lie in RetroArch's container of a core's
+// state.
 StateVerdict decode_state(std::string_view bytes, SavedMoment& moment);
 // The same, with the refusal as stderr's message (without the file's name).
 bool decode_state(std::string_view bytes, SavedMoment& moment, std::string* error);

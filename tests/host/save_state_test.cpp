@@ -191,6 +191,10 @@ TEST(SaveState, DamagedCutForeignAndNewerFilesAreRefusedByName) {
       {"one byte changed", [](std::string b) { b[b.size() / 2] ^= 0x10; return b; }, StateRefusal::damaged,
        "damaged (its checksum does not match)"},
       {"bytes added", [](std::string b) { return b + "x"; }, StateRefusal::damaged, "damaged (it has bytes after its end)"},
+      {"padding without the whole mark", [](std::string b) { return b + "QOLTPAD"; }, StateRefusal::damaged,
+       "damaged (it has bytes after its end)"},
+      {"the mark inside the file", [](std::string b) { return b.substr(0, b.size() - 8) + std::string("QOLTPAD\0", 8); },
+       StateRefusal::damaged, "damaged (its checksum does not match)"},
       // Junk that only begins as a state is damaged, whatever its version field holds.
       {"junk after the magic", [](std::string) { return "QOLTSAVE" + junk(70000); }, StateRefusal::damaged,
        "damaged (its header gives no state's length)"},
@@ -260,6 +264,40 @@ TEST(SaveState, EachRefusalHasWordsOfItsOwnForThePlayer) {
     notes.push_back(note);
   }
   EXPECT_EQ(state_refusal_note(StateRefusal::none), "");
+}
+
+// A frontend's padded state (the file, the padding mark, bytes of the frontend's own) loads as
+// the file alone does and continues the same way.
+TEST(SaveState, APaddedFileLoadsAsTheFileAlone) {
+  const HeadlessRun source = run_headless("0 joystick 75 75\n4.5 key space\n9 save s.qsave\n11 screenshot end.png\n11 end\n");
+  ASSERT_EQ(source.status, 0) << source.err;
+  const std::string padded = source.file("s.qsave") + std::string("QOLTPAD\0", 8) + std::string("core's own \x01\xff") +
+                             std::string(4096, '\0');
+  TempDir dir("padded-state");
+  const fs::path file = dir / "padded.qsave";
+  { std::ofstream(file, std::ios::binary) << padded; }
+  const HeadlessRun loaded = run_headless("11 screenshot end.png\n11 end\n", "--load '" + file.string() + "'");
+  ASSERT_EQ(loaded.status, 0) << loaded.err;
+  EXPECT_EQ(loaded.file("end.png"), source.file("end.png"));
+}
+
+// RetroArch keeps a core's state in a container of its own: the state inside it loads.
+TEST(SaveState, AStateInRetroArchsContainerLoads) {
+  const HeadlessRun source = run_headless("0 joystick 75 75\n4.5 key space\n9 save s.qsave\n11 screenshot end.png\n11 end\n");
+  ASSERT_EQ(source.status, 0) << source.err;
+  const std::string file = source.file("s.qsave");
+  auto block = [](const std::string& name, const std::string& body) {
+    std::string b = name;
+    for (int i = 0; i < 4; ++i) b += static_cast<char>(body.size() >> (8 * i));
+    return b + body + std::string((4 - body.size() % 4) % 4, '\0');
+  };
+  SavedMoment m;
+  std::string error;
+  EXPECT_TRUE(decode_state(std::string("RASTATE\x01", 8) + block("ACHV", "xyz") + block("MEM ", file) + block("END ", ""), m, &error))
+      << error;
+  // A container without a core's state in it is no state of QOLT's.
+  EXPECT_EQ(decode_state(std::string("RASTATE\x01", 8) + block("END ", ""), m).refusal, StateRefusal::not_a_state);
+  EXPECT_FALSE(decode_state(std::string("RASTATE\x01", 8) + block("MEM ", file).substr(0, 100), m, &error));
 }
 
 // States with fields the game never makes, written with a good checksum: refused before the

@@ -46,6 +46,10 @@ class SampleStream {
   // past the end are cut off).
   void finish(Nanos run_length);
 
+  // Hands the samples made so far over to take() now, instead of when a block is full (a
+  // frontend that plays the sound as it comes wants each frame's samples with the frame).
+  void flush();
+
   std::int64_t samples_made() const { return next_ - first_; }
   // True when the sound reached the most samples the stream may make and stopped there.
   bool stopped_at_limit() const { return stopped_; }
@@ -60,7 +64,6 @@ class SampleStream {
     std::uint32_t step;       // phase step per sample, in 1/2^32 of a period; 0 for silence
   };
   void make_until(std::int64_t end);
-  void flush();
 
   int rate_;
   std::int64_t max_samples_;
