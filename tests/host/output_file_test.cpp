@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -68,12 +69,18 @@ TEST(OutputFile, AFileWhoseWritingFailsIsRemovedAndWhatLinksToItStays) {
   }
 }
 
+// A device is written to and never removed. The device is a node of the test's own, the
+// same as /dev/full, where the test may make one (as root, where a fault would remove the
+// system's); else /dev/full itself, which the test then has no right to remove.
 TEST(OutputFile, ADeviceThatFailsIsToldAndLeftAsItIs) {
-  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
+  const testing::TempDir dir("output-device");
+  std::string device = (dir / "full").string();
+  if (::mknod(device.c_str(), S_IFCHR | 0666, makedev(1, 7)) != 0) device = "/dev/full";
+  if (!fs::exists(device)) GTEST_SKIP() << "no /dev/full here";
   std::string error;
-  EXPECT_FALSE(write_whole_file_or_remove("/dev/full", "{}\n", &error));
-  EXPECT_EQ(error, "cannot write /dev/full: No space left on device");
-  EXPECT_TRUE(fs::is_character_file("/dev/full"));
+  EXPECT_FALSE(write_whole_file_or_remove(device, "{}\n", &error));
+  EXPECT_EQ(error, "cannot write " + device + ": No space left on device");
+  EXPECT_TRUE(fs::is_character_file(device));
 }
 
 TEST(OutputFile, AFifoThatNothingReadsIsRefusedAtOnceAndOneWithAReaderIsWritten) {
