@@ -15,7 +15,13 @@
 #include <string_view>
 
 #include "game/game.hpp"
+<<<<<<< HEAD
 #include "host/headless/headless_runner.hpp"
+=======
+#include "host/fnv1a.hpp"
+#include "host/headless/headless_host.hpp"
+#include "host/run_game.hpp"
+>>>>>>> hostile-files
 #include "host/state_file.hpp"
 #include "platform/errors.hpp"
 
@@ -28,8 +34,45 @@ namespace {
 
 }  // namespace
 
+// Every input's body is hashed twice, the same 70 KB each time: once to make its file's header
+// (state_file_with_body), once when the reader checks the header against the body. FNV-1a is a
+// chain of multiplications that no machine runs faster, and the two took half the target's
+// time. The link sends the checksum's calls here (--wrap, see CMakeLists.txt): while an input
+// is tested, bytes that are its body (compared byte for byte) get its body's hash, worked out
+// once; any other bytes are hashed as ever. The reader still checks every header against its
+// body.
+namespace {
+std::string_view body_under_test;
+std::uint64_t body_hash = 0;
+bool body_hashed = false;
+
+// The input's body, for the checksum's memo while the input is tested.
+struct BodyUnderTest {
+  explicit BodyUnderTest(std::string_view body) {
+    body_under_test = body;
+    body_hashed = false;
+  }
+  ~BodyUnderTest() { body_under_test = {}; }
+};
+}  // namespace
+
+extern "C" std::uint64_t __real__ZN4qolt5fnv1aEmPKvm(std::uint64_t hash, const void* data, std::size_t size);
+extern "C" std::uint64_t __wrap__ZN4qolt5fnv1aEmPKvm(std::uint64_t hash, const void* data, std::size_t size) {
+  const std::string_view bytes(static_cast<const char*>(data), size);
+  if (hash != qolt::fnv_offset || size != body_under_test.size() || size == 0 ||
+      (bytes.data() != body_under_test.data() && bytes != body_under_test))
+    return __real__ZN4qolt5fnv1aEmPKvm(hash, data, size);
+  if (!body_hashed) {
+    body_hash = __real__ZN4qolt5fnv1aEmPKvm(hash, data, size);
+    body_hashed = true;
+  }
+  return body_hash;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const std::string file = qolt::state_file_with_body(std::string_view(reinterpret_cast<const char*>(data), size));
+  const std::string_view body(reinterpret_cast<const char*>(data), size);
+  const BodyUnderTest memo(body);
+  const std::string file = qolt::state_file_with_body(body);
 
   qolt::SavedMoment m;
   std::string error;

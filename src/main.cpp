@@ -248,7 +248,7 @@ int run_headless(const Options& o) {
     config.start_time_of_day = ho.events.front().start_time_of_day;
     config.speed = ho.events.front().speed;
   }
-  if (!qolt::check_output_names({o.script, o.trace, o.audio}, ho.events, &error)) {
+  if (!qolt::check_output_names({o.script, o.trace, o.audio, load}, ho.events, &error)) {
     std::cerr << "qolt: " << error << "\n";
     return 2;
   }

@@ -5,15 +5,27 @@
 # with apt-get (which brings its dependencies), runs the installed program, removes the
 # package and checks that nothing of it is left. Needs root (or sudo) for that last part; a
 # machine that has a qolt package installed already keeps it, and that part is left out.
+# One run at a time on a machine: a second waits for the first (they would share the build
+# folder and the machine's package). The programs run with settings and save states of their
+# own, in the scratch folder, never the user's.
 #   bash tools/package_check.sh        closes with "package: N passed, N failed[, ...]"
 set -euo pipefail
 cd "$(dirname "$0")/.."
 repo="$PWD"
 
+lock="${TMPDIR:-/tmp}/qolt-package-check.lock"
+exec 9>>"$lock"
+if ! flock -n 9; then
+  echo "package: another package check is running (it holds $lock); waiting for it to end"
+  flock 9
+fi
+
 passed=0
 failed=0
 notes=()
 work="$(mktemp -d "${TMPDIR:-/tmp}/qolt-package-XXXXXX")"
+mkdir -p "$work/config" "$work/data"
+export XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data"
 window_pid=
 installed_here=
 as_root=()
@@ -119,11 +131,21 @@ check_installed() {
   for opt in $("$prog" --help | grep -o -- '--[a-z][a-z-]*' | sort -u); do
     grep -qF -- "${opt//-/\\-}" "$work/qolt.6" || undocumented+=("$opt")
   done
-  for opt in key joystick "button a down" screenshot state end machine; do
+  for opt in key joystick "button a down" screenshot state save end machine from; do
     grep -qE "^\.(B|BI|BR) \"?$opt" "$work/qolt.6" || undocumented+=("script: $opt")
   done
   if [ "${#undocumented[@]}" -eq 0 ]; then ok "$where: the manual documents every option and script command"
   else fail "$where: the manual documents every option and script command" "not in the manual: ${undocumented[*]}"; fi
+
+  # Built with the hardening Debian asks for: position-independent, relocations read-only and
+  # bound at start (RELRO, BIND_NOW), the stack protector and stack clash protection, the
+  # fortified libc calls. Not control flow integrity: the preset compiles with -fcf-protection,
+  # but the linker drops the programs' CET marking, since Debian's start files (Scrt1.o, crti.o)
+  # carry none.
+  local bin
+  for bin in "$prog" "$prefix/libexec/qolt/qolt-window"; do
+    check "$where: ${bin##*/} is built hardened (hardening-check)" hardening-check --quiet --nocfprotection "$bin"
+  done
 
   # One version: the program's, the manual's, the metadata's release (and the package's, below).
   out="$("$prog" --version)" || true

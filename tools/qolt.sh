@@ -13,7 +13,7 @@ packages=(g++ cmake ninja-build pkg-config libsdl2-dev libpng-dev libgtest-dev l
 if [ "$what" = test ]; then
   packages+=(xvfb xauth clang-14 libclang-rt-14-dev)
   # The install check: the Debian package's tools and the checkers of what it installs.
-  packages+=(dpkg-dev lintian desktop-file-utils appstream groff man-db mandoc python3)
+  packages+=(dpkg-dev lintian devscripts desktop-file-utils appstream groff man-db mandoc python3)
   # The Python package's suite (Debian's python3 sees these).
   packages+=(python3-numpy python3-pytest python3-distributed)
   # The libretro core, and the RetroArch it is tested in (under Xvfb, keys sent by xdotool).

@@ -11,7 +11,8 @@ content (name.HASH.ext), so a browser never mixes the parts of two versions: a n
 new names, which the new page and the new service worker name.
 
 OUT_DIR is made when it is not there; a folder that holds anything but an earlier copy of these
-files is refused (status 2), so that nothing of the user's is written over. Of an earlier copy,
+files is refused (status 2), so that nothing of the user's is written over. Scratch files that an
+earlier run stopped half way left there (.web_dist-XXXXXXXX) are removed. Of an earlier copy,
 the new files are written first, then the page and the service worker, then the old files that
 are no longer named are removed: a server that serves the folder meanwhile serves one version or
 the other, whole.
@@ -27,6 +28,10 @@ ICON_SIZES = (192, 512)
 # The names a copy of these files has: anything else in OUT_DIR is not ours.
 OURS = re.compile(r"^(index\.html|sw\.js|qolt_web\.[0-9a-f]{16}\.(js|wasm)|icon-\d+\.[0-9a-f]{16}\.png|"
                   r"manifest\.[0-9a-f]{16}\.webmanifest)$")
+# The scratch files this writer makes beside their places (tempfile's names), which a run that
+# was stopped half way (Ctrl+C, a crash) leaves behind: the next run removes them.
+SCRATCH = re.compile(r"^\.web_dist-[a-z0-9_]{8}$")
+SCRATCH_PREFIX = ".web_dist-"
 SCRIPT_TAG = '<script src="qolt_web.js"></script>'
 HEAD_MARK = '<link rel="icon" href="data:,">'
 
@@ -52,7 +57,7 @@ def hashed(name, data):
 def write(path, data):
     # Written beside its place and renamed into it: a reader sees the old file or the new one.
     folder = os.path.dirname(path)
-    fd, tmp = tempfile.mkstemp(prefix=".web_dist-", dir=folder)
+    fd, tmp = tempfile.mkstemp(prefix=SCRATCH_PREFIX, dir=folder)
     try:
         with os.fdopen(fd, "wb") as f:
             f.write(data)
@@ -60,12 +65,20 @@ def write(path, data):
             os.fsync(f.fileno())
         os.chmod(tmp, 0o644)
         os.replace(tmp, path)
-    except OSError as e:
+    except BaseException as e:  # also Ctrl+C: the scratch file goes either way
         try:
             os.unlink(tmp)
         except OSError:
             pass
-        fail(f"cannot write {path}: {e.strerror}")
+        if isinstance(e, OSError):
+            fail(f"cannot write {path}: {e.strerror}")
+        raise
+
+
+def is_scratch(folder, name):
+    """A scratch file an earlier run of this writer left in `folder` (a regular file, no link)."""
+    path = os.path.join(folder, name)
+    return bool(SCRATCH.match(name)) and os.path.isfile(path) and not os.path.islink(path)
 
 
 def main(argv):
@@ -130,9 +143,17 @@ def main(argv):
         before = os.listdir(out)
     except OSError as e:
         fail(f"cannot make the folder {out}: {e.strerror}")
-    strangers = sorted(n for n in before if not OURS.match(n) or not os.path.isfile(os.path.join(out, n)))
+    scratch = [n for n in before if is_scratch(out, n)]
+    strangers = sorted(n for n in before
+                       if n not in scratch and (not OURS.match(n) or not os.path.isfile(os.path.join(out, n))))
     if strangers:
         fail(f"{out} holds other things than the page's files ({', '.join(strangers[:5])}); name a new or empty folder")
+    for name in scratch:
+        try:
+            os.unlink(os.path.join(out, name))
+        except OSError as e:
+            fail(f"cannot remove the scratch file {os.path.join(out, name)} an earlier run left: {e.strerror}")
+    before = [n for n in before if n not in scratch]
     for name, data in sorted(files.items()):
         write(os.path.join(out, name), data)
     write(os.path.join(out, "sw.js"), worker)

@@ -4,7 +4,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <system_error>
 
 namespace qolt {
 
@@ -44,15 +43,18 @@ std::string capture_file_name(std::tm t) {
   return name;
 }
 
-std::string free_capture_path(const std::string& dir, const std::string& name) {
+bool save_under_free_name(const std::string& dir, const std::string& name, const CreateNewFile& create,
+                          std::string& path, std::string& error) {
   const std::filesystem::path base(dir);
-  std::error_code ec;
-  std::filesystem::path path = base / name;
   const std::string stem = std::filesystem::path(name).stem().string();
-  for (int n = 2; std::filesystem::exists(path, ec) && n < 1000; ++n) {
-    path = base / (stem + "-" + std::to_string(n) + ".png");
+  for (int n = 1; n < 1000; ++n) {
+    path = (base / (n == 1 ? name : stem + "-" + std::to_string(n) + ".png")).string();
+    bool taken = false;
+    if (create(path, taken, error)) return true;
+    if (!taken) return false;
   }
-  return path.string();
+  error = "cannot save a picture in " + dir + ": the names " + name + " to " + stem + "-999.png are all taken";
+  return false;
 }
 
 }  // namespace qolt

@@ -8,14 +8,9 @@ namespace qolt {
 
 constexpr std::uint64_t fnv_offset = 0xcbf29ce484222325ULL;
 
-// Folds the `size` bytes at `data` into `hash`.
-inline std::uint64_t fnv1a(std::uint64_t hash, const void* data, std::size_t size) {
-  const auto* p = static_cast<const unsigned char*>(data);
-  for (std::size_t i = 0; i < size; ++i) {
-    hash ^= p[i];
-    hash *= 0x100000001b3ULL;
-  }
-  return hash;
-}
+// Folds the `size` bytes at `data` into `hash`. (Out of line, in a file of its own: the fuzz
+// build leaves its loop without coverage, which a save state's 70 KB made most of the state
+// target's time.)
+std::uint64_t fnv1a(std::uint64_t hash, const void* data, std::size_t size);
 
 }  // namespace qolt

@@ -2,6 +2,7 @@
 // Which of today's keys do what for the host: the keyboard stick, the menu's Up and Down, and
 // the host's own keys (pause, capture, volume, full screen, rewind, save and load). The player may change them in the
 // settings file; a key named here for the host never reaches the game.
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,8 +16,11 @@ struct KeyBinding {
   KeyName name = KeyName::other;
   char32_t character = 0;  // a character key: its character, lower case
   bool matches(const KeyStroke& stroke) const;
+  bool operator==(const KeyBinding&) const = default;
 };
 using KeyList = std::vector<KeyBinding>;
+// The most keys one action may have (the stick keeps a bit for each key that holds a button).
+constexpr std::size_t max_keys_per_action = 32;
 bool any_matches(const KeyList& keys, const KeyStroke& stroke);
 
 // A key as the settings file names it: a letter, digit or sign ("x", "p", "8"), or one of

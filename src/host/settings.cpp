@@ -1,6 +1,9 @@
 #include "host/settings.hpp"
 
+#include <algorithm>
 #include <cstdlib>
+#include <iterator>
+#include <utility>
 
 namespace qolt {
 
@@ -50,12 +53,13 @@ bool read_whole(std::string_view v, int lo, int hi, int& out) {
   return true;
 }
 
-// A bounded quote of what the player wrote, with control bytes shown as escapes.
+// A bounded quote of what the player wrote, with other bytes than printable ASCII shown as
+// escapes (a terminal takes some of them for commands).
 std::string quoted(std::string_view v) {
   std::string out = "'";
   for (std::size_t i = 0; i < v.size() && i < 40; ++i) {
     const auto c = static_cast<unsigned char>(v[i]);
-    if (c < 0x20 || c == 0x7f) {
+    if (c < 0x20 || c >= 0x7f) {
       static const char hex[] = "0123456789abcdef";
       out += "\\x";
       out += hex[c >> 4];
@@ -84,10 +88,53 @@ constexpr KeySetting key_settings[] = {
     {"key.load_state", &HostKeys::load_state},
 };
 
+// A file of junk would bury the terminal: the first warnings are told, then how many more.
+constexpr std::size_t max_warnings = 10;
+
+// The file's text for a key of the keyboard.
+std::string key_text(const KeyBinding& key) { return key_list_text(KeyList{key}); }
+
+// A key may do one thing: where two actions name the same key, the one the file names later
+// goes without it (an action the file leaves out has its keys before the first line), and
+// the line is told. An action keeps at most max_keys_per_action keys.
+void settle_keys(HostKeys& keys, const int (&line_of)[std::size(key_settings)], const std::string& file_name,
+                 std::vector<std::string>& warnings) {
+  std::size_t order[std::size(key_settings)];
+  for (std::size_t i = 0; i < std::size(order); ++i) order[i] = i;
+  std::stable_sort(std::begin(order), std::end(order), [&](std::size_t a, std::size_t b) { return line_of[a] < line_of[b]; });
+  std::vector<std::pair<KeyBinding, std::size_t>> taken;  // each key, with the action that has it
+  for (const std::size_t i : order) {
+    KeyList& list = keys.*key_settings[i].keys;
+    const std::string where = file_name + " " + std::to_string(line_of[i]) + ": ";
+    if (list.size() > max_keys_per_action) {
+      warnings.push_back(where + std::string(key_settings[i].name) + " has " + std::to_string(list.size()) +
+                         " keys; it keeps the first " + std::to_string(max_keys_per_action));
+      list.resize(max_keys_per_action);
+    }
+    KeyList kept;
+    for (const KeyBinding& key : list) {
+      if (std::find(kept.begin(), kept.end(), key) != kept.end()) continue;  // named twice in one line
+      const auto owner = std::find_if(taken.begin(), taken.end(), [&](const auto& t) { return t.first == key; });
+      if (owner == taken.end()) {
+        kept.push_back(key);
+        taken.emplace_back(key, i);
+        continue;
+      }
+      const std::size_t other = owner->second;
+      warnings.push_back(where + key_text(key) + " is the key of " + std::string(key_settings[other].name) +
+                         (line_of[other] == 0 ? " already (by default)" : " already (line " + std::to_string(line_of[other]) + ")") +
+                         "; " + std::string(key_settings[i].name) + " goes without it");
+    }
+    list = std::move(kept);
+  }
+}
+
 }  // namespace
 
 void read_settings(std::string_view text, const std::string& file_name, Settings& s,
                    std::vector<std::string>& warnings) {
+  const std::size_t first_warning = warnings.size();
+  int line_of_keys[std::size(key_settings)] = {};  // the line that set each action's keys; 0: its defaults
   int line_no = 0;
   while (!text.empty()) {
     const std::size_t newline = text.find('\n');
@@ -120,16 +167,25 @@ void read_settings(std::string_view text, const std::string& file_name, Settings
       if (!good) warn(std::string(name) + " is on or off, not " + quoted(value) + "; using " + (out ? "on" : "off"));
     } else {
       known = false;
-      for (const KeySetting& k : key_settings) {
+      for (std::size_t i = 0; i < std::size(key_settings); ++i) {
+        const KeySetting& k = key_settings[i];
         if (name != k.name) continue;
         known = true;
-        if (!parse_key_list(value, s.keys.*k.keys)) {
+        if (parse_key_list(value, s.keys.*k.keys)) {
+          line_of_keys[i] = line_no;
+        } else {
           warn(std::string(name) + " takes keys such as x, space, left, f12 or lctrl, not " + quoted(value) +
                "; using " + key_list_text(s.keys.*k.keys));
         }
       }
       if (!known) warn("unknown setting " + quoted(name));
     }
+  }
+  settle_keys(s.keys, line_of_keys, file_name, warnings);
+  if (warnings.size() - first_warning > max_warnings) {
+    const std::size_t more = warnings.size() - first_warning - max_warnings;
+    warnings.resize(first_warning + max_warnings);
+    warnings.push_back(file_name + ": " + std::to_string(more) + " more warning" + (more == 1 ? "" : "s") + " not shown");
   }
 }
 

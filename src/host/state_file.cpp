@@ -5,8 +5,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <dirent.h>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <type_traits>
 #include <unistd.h>
@@ -311,13 +315,116 @@ std::string default_state_dir() {
   return std::string(home) + "/.local/share/qolt";
 }
 
+namespace {
+
+// What a save may not be written over, in a few words.
+const char* kind_of(mode_t mode) {
+  if (S_ISDIR(mode)) return "a folder";
+  if (S_ISFIFO(mode)) return "a FIFO";
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
+  if (S_ISSOCK(mode)) return "a socket";
+  return "not a regular file";
+}
+
+// Where a save named `path` goes: the name itself when nothing or a regular file is there, or
+// the regular file a link there leads to (the link stays). False, with what stands there, for
+// anything else: a save replaces only a file.
+bool save_target(const std::string& path, std::string& target, std::string& blocked_by) {
+  struct stat st {};
+  target = path;
+  if (::lstat(path.c_str(), &st) != 0 || S_ISREG(st.st_mode)) return true;  // not there yet: made (or told) below
+  if (!S_ISLNK(st.st_mode)) {
+    blocked_by = kind_of(st.st_mode);
+    return false;
+  }
+  if (::stat(path.c_str(), &st) != 0) {
+    blocked_by = errno == ELOOP ? "a loop of links" : "a link that leads to nothing";
+    return false;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    blocked_by = std::string("a link to ") + kind_of(st.st_mode);
+    return false;
+  }
+  char* real = ::realpath(path.c_str(), nullptr);
+  if (real == nullptr) {
+    blocked_by = std::string("a link that cannot be followed (") + std::strerror(errno) + ")";
+    return false;
+  }
+  target = real;
+  std::free(real);
+  return true;
+}
+
+// A temporary file a save made beside `target` and never renamed (the program was killed
+// while it saved): the target's name, a dot and mkstemp's six letters and digits.
+bool is_temporary_of(const std::string& name, const std::string& target_name) {
+  if (name.size() != target_name.size() + 7 || name.compare(0, target_name.size(), target_name) != 0 ||
+      name[target_name.size()] != '.')
+    return false;
+  for (std::size_t i = target_name.size() + 1; i < name.size(); ++i) {
+    const char c = name[i];
+    if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) return false;
+  }
+  return true;
+}
+
+// Removes the temporaries that earlier saves of `target` left behind. A save holds a lock on
+// its temporary while it writes it, and one that is less than a minute old may be one that is
+// only being made: both are left to the save they belong to.
+void remove_stale_temporaries(const std::string& target) {
+  const std::filesystem::path t(target);
+  const std::string folder = t.has_parent_path() ? t.parent_path().string() : ".";
+  const std::string name = t.filename().string();
+  DIR* dir = ::opendir(folder.c_str());
+  if (dir == nullptr) return;
+  while (const dirent* entry = ::readdir(dir)) {
+    if (!is_temporary_of(entry->d_name, name)) continue;
+    const std::string temp = folder + "/" + entry->d_name;
+    const int fd = ::open(temp.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) continue;
+    struct stat open_st {}, named_st {};
+    if (::fstat(fd, &open_st) == 0 && S_ISREG(open_st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+        open_st.st_mtime < std::time(nullptr) - 60 && ::lstat(temp.c_str(), &named_st) == 0 &&
+        named_st.st_dev == open_st.st_dev && named_st.st_ino == open_st.st_ino)
+      ::unlink(temp.c_str());
+    ::close(fd);
+  }
+  ::closedir(dir);
+}
+
+// After the rename the folder is synced too, so that a power cut keeps the new file under its
+// name. (A folder that cannot be synced still holds the file: nothing to tell.)
+void sync_folder_of(const std::string& target) {
+  const std::filesystem::path t(target);
+  const std::string folder = t.has_parent_path() ? t.parent_path().string() : ".";
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  (void)::fsync(fd);
+  ::close(fd);
+}
+
+}  // namespace
+
+std::string save_blocked_by(const std::string& path) {
+  std::string target, blocked_by;
+  return save_target(path, target, blocked_by) ? std::string() : blocked_by;
+}
+
 bool write_file_replacing(const std::string& path, const std::string& bytes, std::string* error) {
-  std::string temp = path + ".XXXXXX";
+  std::string target, blocked_by;
+  if (!save_target(path, target, blocked_by)) {
+    if (error) *error = "cannot save " + printable_name(path) + ": it is " + blocked_by + ", not a file to save over";
+    return false;
+  }
+  remove_stale_temporaries(target);
+  std::string temp = target + ".XXXXXX";
   const int fd = ::mkstemp(temp.data());
   if (fd < 0) {
     if (error) *error = "cannot save " + printable_name(path) + ": " + std::strerror(errno);
     return false;
   }
+  // Held while the file is written: another save of the same file sees that it is not stale.
+  (void)::flock(fd, LOCK_EX | LOCK_NB);
   std::size_t done = 0;
   int why = 0;
   while (done < bytes.size()) {
@@ -335,12 +442,13 @@ bool write_file_replacing(const std::string& path, const std::string& bytes, std
   ::umask(mask);
   if (why == 0 && ::fchmod(fd, 0666 & ~mask) != 0) why = errno;
   if (::close(fd) != 0 && why == 0) why = errno;
-  if (why == 0 && std::rename(temp.c_str(), path.c_str()) != 0) why = errno;
+  if (why == 0 && std::rename(temp.c_str(), target.c_str()) != 0) why = errno;
   if (why != 0) {
     std::remove(temp.c_str());
     if (error) *error = "cannot save " + printable_name(path) + ": " + std::strerror(why);
     return false;
   }
+  sync_folder_of(target);
   return true;
 }
 

@@ -67,8 +67,15 @@ std::string state_refusal_message(const StateVerdict& verdict);
 std::string default_state_dir();
 
 // Writes `bytes` as the whole file at `path` through a temporary file beside it, renamed over
-// it only once it is written, synced and closed; false with a message naming the file.
+// it only once it is written and synced (and the folder synced after); false with a message
+// naming the file. A link to a regular file is written through: the file it leads to is
+// replaced and the link stays. Anything else that stands at `path` (a folder, a FIFO, a
+// device, a link to none of those) is refused and left as it is. Temporaries that earlier
+// saves of the same file left behind (killed while they saved) are removed.
 bool write_file_replacing(const std::string& path, const std::string& bytes, std::string* error);
+// Empty when a save may be written at `path` (nothing there, a regular file, or a link to
+// one); else what stands there, in a few words ("a FIFO").
+std::string save_blocked_by(const std::string& path);
 // Reads a regular file of at most `limit` bytes whole; false with a message naming the file.
 bool read_whole_file(const std::string& path, std::size_t limit, std::string& bytes, std::string* error);
 

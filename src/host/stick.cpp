@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "host/key_bindings.hpp"
+
 namespace qolt {
 
 namespace {
@@ -50,7 +52,8 @@ int StickState::KeyAxis::reading() const {
 void StickState::set_arrow(Arrow arrow, bool down) { key_x_.set(arrow == Arrow::right, down); }
 
 void StickState::set_key_button(int button, std::size_t slot, bool down) {
-  if (button < 0 || button > 1 || slot >= 32) return;
+  static_assert(max_keys_per_action <= 32, "a bit of the button's word for each key");
+  if (button < 0 || button > 1 || slot >= max_keys_per_action) return;
   std::uint32_t& keys = key_buttons_[static_cast<std::size_t>(button)];
   const std::uint32_t bit = 1u << slot;
   keys = down ? keys | bit : keys & ~bit;

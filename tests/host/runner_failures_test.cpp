@@ -27,9 +27,10 @@ struct Outcome {
 };
 
 // Runs the real program in `dir` with `args` (as a shell would split them), with no display.
+// A run that hangs is ended after two minutes (status 124): the test fails rather than waits.
 Outcome run_in(const fs::path& dir, const std::string& args) {
-  const std::string cmd = "cd '" + dir.string() + "' && SDL_VIDEODRIVER=no-such-display '" + std::string(QOLT_BINARY) +
-                          "' " + args + " > /dev/null 2> stderr.txt";
+  const std::string cmd = "cd '" + dir.string() + "' && SDL_VIDEODRIVER=no-such-display timeout 120 '" +
+                          std::string(QOLT_BINARY) + "' " + args + " > /dev/null 2> stderr.txt";
   const int rc = std::system(cmd.c_str());
   Outcome o;
   o.status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
@@ -137,6 +138,67 @@ TEST_F(RunnerFailures, ATraceThatCannotBeWrittenStopsTheRunThere) {
   EXPECT_FALSE(fs::exists(folder_ / "late.json"));
 }
 
+// What stands where an output would go and is not the run's to replace: the save state the
+// run starts from, a FIFO, a folder or a device at a save's name, a FIFO that nothing reads.
+// Each is refused with status 2 before the run writes anything, and is left as it was.
+TEST_F(RunnerFailures, WhatIsNotTheRunsToReplaceIsRefusedBeforeItStarts) {
+  { std::ofstream(folder_ / "mk.txt") << "0 joystick 75 75\n2 save st.qsave\n3 end\n"; }
+  ASSERT_EQ(run_in(folder_.path(), "--headless --script mk.txt").status, 0);
+  const std::string state = read_file(folder_ / "st.qsave");
+  ASSERT_GT(state.size(), 1000u);
+  fs::create_symlink("st.qsave", folder_ / "st-link.qsave");
+  fs::create_symlink("missing.qsave", folder_ / "dangling.qsave");
+  struct Case {
+    const char* args;
+    const char* script;   // written to s.txt first when given
+    const char* message;  // stderr, whole
+  };
+  const Case cases[] = {
+      // The state the run starts from (--load, or a recording's 'from' line).
+      {"--headless --script script.txt --load st.qsave --trace st.qsave", nullptr,
+       "qolt: --trace st.qsave is the save state the run starts from\n"},
+      {"--headless --script script.txt --load st.qsave --audio st-link.qsave", nullptr,
+       "qolt: --audio st-link.qsave is the save state the run starts from\n"},
+      {"--headless --script s.txt --load st.qsave", "5 screenshot st.qsave\n",
+       "qolt: script 1: screenshot st.qsave would be written over the save state the run starts from\n"},
+      {"--headless --script s.txt --load st.qsave", "5 state ./st.qsave\n",
+       "qolt: script 1: state ./st.qsave would be written over the save state the run starts from\n"},
+      {"--headless --script s.txt --load st-link.qsave", "5 save st.qsave\n",
+       "qolt: script 1: save st.qsave would be written over the save state the run starts from\n"},
+      {"--headless --script s.txt --trace st.qsave", "0 from st.qsave\n5 end\n",
+       "qolt: --trace st.qsave is the save state the run starts from\n"},
+      {"--headless --script s.txt", "0 from st.qsave\n5 save st-link.qsave\n",
+       "qolt: script 2: save st-link.qsave would be written over the save state the run starts from\n"},
+      // A save replaces only a file (or the file a link leads to).
+      {"--headless --script s.txt", "1 save a-fifo\n", "qolt: script 1: save a-fifo is a FIFO, not a file to save over\n"},
+      {"--headless --script s.txt", "1 save a-folder\n",
+       "qolt: script 1: save a-folder is a folder, not a file to save over\n"},
+      {"--headless --script s.txt", "1 save dangling.qsave\n",
+       "qolt: script 1: save dangling.qsave is a link that leads to nothing, not a file to save over\n"},
+      // An output that is a FIFO nothing reads would hold the run up for ever.
+      {"--headless --script script.txt --trace a-fifo", nullptr,
+       "qolt: cannot create a-fifo: a FIFO that nothing reads (start its reader first)\n"},
+      {"--headless --script script.txt --audio a-fifo", nullptr,
+       "qolt: cannot create a-fifo: a FIFO that nothing reads (start its reader first)\n"},
+      {"--headless --script s.txt", "1 screenshot a-fifo\n2 end\n",
+       "qolt: cannot create a-fifo: a FIFO that nothing reads (start its reader first)\n"},
+      {"--headless --script s.txt", "1 state a-fifo\n2 end\n",
+       "qolt: cannot create a-fifo: a FIFO that nothing reads (start its reader first)\n"},
+  };
+  for (const Case& c : cases) {
+    if (c.script) std::ofstream(folder_ / "s.txt") << c.script;
+    const Outcome o = run_in(folder_.path(), c.args);
+    EXPECT_EQ(o.status, 2) << c.args << " " << (c.script ? c.script : "");
+    EXPECT_EQ(o.err, c.message) << c.args << " " << (c.script ? c.script : "");
+    EXPECT_TRUE(read_file(folder_ / "st.qsave") == state) << c.args << ": the state the run starts from was changed";
+    EXPECT_TRUE(fs::is_symlink(folder_ / "st-link.qsave"));
+    EXPECT_TRUE(fs::is_fifo(folder_ / "a-fifo")) << c.args;
+    EXPECT_TRUE(fs::is_directory(folder_ / "a-folder")) << c.args;
+    EXPECT_FALSE(fs::exists(folder_ / "missing.qsave")) << c.args;
+    EXPECT_EQ(read_file(folder_ / "script.txt"), play_script) << c.args;
+  }
+}
+
 TEST_F(RunnerFailures, WhatIsNowAcceptedRunsAsMeant) {
   struct Case {
     const char* args;
@@ -150,15 +212,21 @@ TEST_F(RunnerFailures, WhatIsNowAcceptedRunsAsMeant) {
       {"--headless --script s.txt --start-time 12:00:00.5 --speed 1.25", "1 state s.json\n", "s.json"},
       // A later state line may replace an earlier one's file.
       {"--headless --script s.txt", "1 state s.json\n2 state s.json\n", "s.json"},
+      // A save through a link replaces the file it leads to; the link stays.
+      {"--headless --script s.txt", "0 joystick 75 75\n1 save slot-link.qsave\n", "slot.qsave"},
   };
+  std::ofstream(folder_ / "slot.qsave") << "the last save";
+  fs::create_symlink("slot.qsave", folder_ / "slot-link.qsave");
   for (const Case& c : cases) {
     std::ofstream(folder_ / "s.txt") << c.script;
     const Outcome o = run_in(folder_.path(), c.args);
     EXPECT_EQ(o.status, 0) << c.args << " " << c.script << o.err;
     EXPECT_EQ(o.err, "") << c.args;
     EXPECT_TRUE(fs::exists(folder_ / c.file)) << c.args << " " << c.script;
-    fs::remove(folder_ / c.file);
+    if (std::string(c.file) != "slot.qsave") fs::remove(folder_ / c.file);
   }
+  EXPECT_TRUE(fs::is_symlink(folder_ / "slot-link.qsave"));
+  EXPECT_EQ(read_file(folder_ / "slot.qsave").rfind("QOLTSAVE", 0), 0u);
 }
 
 }  // namespace

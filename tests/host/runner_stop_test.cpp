@@ -85,6 +85,8 @@ TEST(RunnerStop, ASignalStopsTheRunWithEveryOutputWholeAndTheConventionalStatus)
   const Case cases[] = {
       {SIGTERM, 143, endless_play, "trace.jsonl"},
       {SIGINT, 130, endless_play, "trace.jsonl"},
+      {SIGHUP, 129, endless_play, "trace.jsonl"},   // the terminal closed
+      {SIGQUIT, 131, endless_play, "trace.jsonl"},  // Ctrl+backslash
       // In the title and menu the game makes no world update: the run stops all the same.
       {SIGTERM, 143, "1 state ready.json\n40000 end\n", "ready.json"},
   };
@@ -122,6 +124,28 @@ TEST(RunnerStop, ASignalStopsTheRunWithEveryOutputWholeAndTheConventionalStatus)
     EXPECT_EQ(u32_at(wav, 40), wav.size() - 44);
     EXPECT_GT(wav.size(), 44u + 2 * 44'100) << "at least the first virtual second";
   }
+}
+
+// Killed outright (SIGKILL, or a power cut), a run leaves a sound file that reads: its
+// header counts all but about the last second of what is in it.
+TEST(RunnerStop, KilledOutrightTheSoundFileStillReads) {
+  const testing::TempDir folder("runner-kill");
+  { std::ofstream(folder / "script.txt") << endless_play; }
+  const pid_t pid = start_program(folder.path(), {"--headless", "--script", "script.txt", "--audio", "sound.wav"});
+  ASSERT_GT(pid, 0);
+  const fs::path wav_path = folder / "sound.wav";
+  const std::uintmax_t enough = 44 + 2 * 44'100 * 10;  // ten virtual seconds
+  const bool started = wait_until([&] { return fs::exists(wav_path) && fs::file_size(wav_path) > enough; });
+  ::kill(pid, SIGKILL);
+  EXPECT_EQ(exit_status(pid), 1000 + SIGKILL);
+  ASSERT_TRUE(started);
+  const std::string wav = read_file(wav_path);
+  ASSERT_GE(wav.size(), 44u);
+  EXPECT_EQ(wav.substr(0, 4), "RIFF");
+  const std::uint32_t data = u32_at(wav, 40);
+  EXPECT_EQ(u32_at(wav, 4), 36 + data);
+  EXPECT_LE(data, wav.size() - 44);
+  EXPECT_GE(data + 2 * 44'100 + 65'536, wav.size() - 44) << "more than a second and a block left out of the header";
 }
 
 TEST(RunnerStop, OnATerminalALongRunShowsHowFarItGotOnOneLine) {

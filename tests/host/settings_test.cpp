@@ -71,6 +71,8 @@ TEST(Settings, ABadLineIsNamedAndTheValueKeepsItsDefault) {
       {"key.left = leftish", "qolt.conf 1: key.left takes keys such as x, space, left, f12 or lctrl, not 'leftish'; using left"},
       {"key.button_a = x,, z", "qolt.conf 1: key.button_a takes keys such as x, space, left, f12 or lctrl, not 'x,, z'; using lctrl, z"},
       {"scale = \x1b[2J", "qolt.conf 1: scale is a whole number from 1 to 16, not '\\x1b[2J'; using 3"},
+      // Bytes past ASCII, which a terminal may take for its commands (\x9b starts one).
+      {"scale = \xc3\xa9t\x9b" "2J\xff", "qolt.conf 1: scale is a whole number from 1 to 16, not '\\xc3\\xa9t\\x9b2J\\xff'; using 3"},
   };
   for (const Case& c : cases) {
     Settings s;
@@ -91,6 +93,97 @@ TEST(Settings, ABadLineIsNamedAndTheValueKeepsItsDefault) {
   EXPECT_LT(warnings[0].size(), 160u);
   EXPECT_EQ(warnings[1].rfind("my.conf 3: ", 0), 0u);
   EXPECT_EQ(s.volume, 20);
+}
+
+// A file of junk does not bury the terminal: the first ten warnings, then how many more.
+TEST(Settings, AfterTenWarningsOnlyHowManyMoreIsTold) {
+  struct Case {
+    int bad_lines;
+    std::size_t warnings;
+    const char* last;
+  };
+  const Case cases[] = {
+      {10, 10, "junk.conf 10: not a setting ('name = value'): 'junk'"},
+      {11, 11, "junk.conf: 1 more warning not shown"},
+      {816, 11, "junk.conf: 806 more warnings not shown"},
+  };
+  for (const Case& c : cases) {
+    std::string text;
+    for (int i = 0; i < c.bad_lines; ++i) text += "junk\n";
+    text += "volume = 20\n";
+    Settings s;
+    std::vector<std::string> warnings = {"an earlier file's warning"};
+    read_settings(text, "junk.conf", s, warnings);
+    ASSERT_EQ(warnings.size(), 1 + c.warnings) << c.bad_lines;
+    EXPECT_EQ(warnings[0], "an earlier file's warning");
+    EXPECT_EQ(warnings[1], "junk.conf 1: not a setting ('name = value'): 'junk'");
+    EXPECT_EQ(warnings.back(), c.last) << c.bad_lines;
+    EXPECT_EQ(s.volume, 20) << "the lines after the junk still count";
+  }
+}
+
+// A key does one thing: where two actions name it, the one named later goes without it, and
+// the line is told. An action the file leaves out has its default keys before the first line.
+TEST(Settings, AKeyNamedForTwoActionsStaysWithTheEarlierOne) {
+  struct Case {
+    const char* text;
+    const char* warning;  // empty: none
+    KeyList HostKeys::*loser;
+    const char* loser_keys;
+    KeyList HostKeys::*keeper;
+    const char* keeper_keys;
+  };
+  const Case cases[] = {
+      {"key.pause = x", "qolt.conf 1: x is the key of key.button_b already (by default); key.pause goes without it",
+       &HostKeys::pause, "", &HostKeys::button_b, "lalt, x"},
+      {"key.pause = p, x", "qolt.conf 1: x is the key of key.button_b already (by default); key.pause goes without it",
+       &HostKeys::pause, "p", &HostKeys::button_b, "lalt, x"},
+      {"key.save_state = backspace",
+       "qolt.conf 1: backspace is the key of key.rewind already (by default); key.save_state goes without it",
+       &HostKeys::save_state, "", &HostKeys::rewind, "backspace"},
+      {"key.mute = m\n# a comment\nkey.capture = F12, m",
+       "qolt.conf 3: m is the key of key.mute already (line 1); key.capture goes without it", &HostKeys::capture, "f12",
+       &HostKeys::mute, "m"},
+      {"key.capture = m\nkey.mute = m", "qolt.conf 2: m is the key of key.capture already (line 1); key.mute goes without it",
+       &HostKeys::mute, "", &HostKeys::capture, "m"},
+      // A key another line takes away from its default action is free.
+      {"key.button_a = x\nkey.button_b = space", "", &HostKeys::button_b, "space", &HostKeys::button_a, "x"},
+      {"key.button_b = space\nkey.button_a = x", "", &HostKeys::button_b, "space", &HostKeys::button_a, "x"},
+      // The same key twice on one line is the key once.
+      {"key.pause = p, P, p", "", &HostKeys::menu_up, "up", &HostKeys::pause, "p"},
+  };
+  for (const Case& c : cases) {
+    Settings s;
+    std::vector<std::string> warnings;
+    read_settings(c.text, "qolt.conf", s, warnings);
+    if (*c.warning) {
+      ASSERT_EQ(warnings.size(), 1u) << c.text;
+      EXPECT_EQ(warnings[0], c.warning);
+    } else {
+      EXPECT_TRUE(warnings.empty()) << c.text << ": " << warnings.front();
+    }
+    EXPECT_EQ(key_list_text(s.keys.*c.loser), c.loser_keys) << c.text;
+    EXPECT_EQ(key_list_text(s.keys.*c.keeper), c.keeper_keys) << c.text;
+  }
+}
+
+TEST(Settings, AnActionKeepsAtMost32KeysAndSaysSo) {
+  // 36 keys that no other action has.
+  std::string list, first_32;
+  int n = 0;
+  for (const char* k : {"a", "b", "c", "d", "e", "f", "g", "h", "i", "j", "k", "l", "m", "n", "o", "q", "r", "s",
+                        "t", "u", "v", "w", "y", "0", "1", "3", "4", "5", "6", "7", "9", "f1", "f2", "f3", "f4", "f10"}) {
+    list += (n ? ", " : "") + std::string(k);
+    if (n < 32) first_32 += (n ? ", " : "") + std::string(k);
+    ++n;
+  }
+  Settings s;
+  std::vector<std::string> warnings;
+  read_settings("\nkey.button_a = " + list + "\n", "qolt.conf", s, warnings);
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_EQ(warnings[0], "qolt.conf 2: key.button_a has 36 keys; it keeps the first 32");
+  EXPECT_EQ(key_list_text(s.keys.button_a), first_32);
+  EXPECT_EQ(s.keys.button_a.size(), max_keys_per_action);
 }
 
 TEST(Settings, TheArrowKeysOfTheKeypadAreNotTheMainBlocks) {

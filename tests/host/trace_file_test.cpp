@@ -7,6 +7,7 @@
 #include <iterator>
 #include <string>
 
+#include "support/file_size_limit.hpp"
 #include "support/temp_dir.hpp"
 
 namespace qolt {
@@ -96,6 +97,50 @@ TEST(TraceFile, AFailedWriteIsToldOnceWithTheFileAndWhy) {
   ASSERT_TRUE(short_trace.line_done(&error));
   EXPECT_FALSE(short_trace.close(&error));
   EXPECT_EQ(error, "cannot write /dev/full: No space left on device");
+}
+
+// A disk that fills up part way through a block: the file is cut back to its last whole line,
+// so that it reads as the trace up to where the run stopped, never ending in a cut line.
+TEST(TraceFile, AFullDiskLeavesTheTraceEndingOnItsLastWholeLine) {
+  const std::size_t width = 1000;
+  const std::size_t first_block = (TraceFile::block_bytes / width + 1) * width;  // the lines of the first block written
+  struct Case {
+    const char* what;
+    std::size_t old_bytes;  // the file held this many before (0: none)
+    rlim_t room;            // bytes a file may take
+    std::size_t kept;       // bytes of whole lines left in it
+  };
+  const Case cases[] = {
+      {"in the first block", 0, 5 * width + 400, 5 * width},
+      {"in the second block", 0, first_block + 7 * width + 1, first_block + 7 * width},
+      {"before the first line's end", 0, 400, 0},
+      {"before the first line's end, over an older trace", 10 * width, 400, 0},
+  };
+  for (const Case& c : cases) {
+    testing::TempDir dir("trace-full");
+    const auto path = dir / "trace.jsonl";
+    if (c.old_bytes > 0) std::ofstream(path, std::ios::binary) << std::string(c.old_bytes, 'x');
+    TraceFile trace;
+    std::string error, all;
+    ASSERT_TRUE(trace.open(path.string(), &error)) << c.what << ": " << error;
+    {
+      const testing::FileSizeLimit limit(c.room);
+      bool failed = false;
+      for (int i = 0; i < 2000 && !failed; ++i) {
+        std::string line = "{\"n\":" + std::to_string(i);
+        line.append(width - line.size() - 2, ' ');
+        trace.text() += line + "}\n";
+        all += line + "}\n";
+        failed = !trace.line_done(&error);
+      }
+      ASSERT_TRUE(failed) << c.what;
+      EXPECT_EQ(error, "cannot write " + path.string() + ": File too large") << c.what;
+      EXPECT_TRUE(trace.close(&error)) << c.what;  // told once already
+    }
+    const std::string got = read_file(path);
+    EXPECT_EQ(got.size(), c.kept) << c.what;
+    EXPECT_TRUE(got == all.substr(0, c.kept)) << c.what;
+  }
 }
 
 TEST(TraceFile, AFileThatCannotBeCreatedIsNamed) {

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "support/file_size_limit.hpp"
 #include "support/temp_dir.hpp"
 
 namespace qolt {
@@ -196,6 +197,71 @@ TEST(WavFile, StopsAtTheMostSamplesItHoldsAndSaysSo) {
   ASSERT_EQ(bytes.size(), 44u + 2000u);
   EXPECT_EQ(read_u32(bytes, 4), bytes.size() - 8);
   EXPECT_EQ(read_u32(bytes, 40), 2000u);
+}
+
+// A file read while it is written (as after SIGKILL or a power cut) reads to within about a
+// second of its end: the header's sizes are kept up to date as the sound goes in, never
+// counting more than the file holds; at its close it is the file written in one go.
+TEST(WavFile, WhileItIsWrittenTheHeaderCountsAllButTheLastSecond) {
+  const testing::TempDir folder("wav-growing");
+  const std::string path = (folder / "sound.wav").string();
+  const std::vector<SoundEntry> entries = {{0, 30 * second, a_440}};
+  WavFile file;
+  std::string error;
+  ASSERT_TRUE(file.open(path, &error)) << error;
+  for (const SoundEntry& e : entries) file.add(e);
+  for (Nanos t = 0; t <= 20 * second; t += second / 3) {
+    file.reach(t);
+    std::ifstream in(path, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_GE(bytes.size(), 44u);
+    const std::uint32_t data = read_u32(bytes, 40);
+    EXPECT_EQ(read_u32(bytes, 4), 36 + data) << t;
+    EXPECT_LE(data, bytes.size() - 44) << t;
+    EXPECT_GE(data + 2 * 44'100 + 2 * 32'768, bytes.size() - 44) << t << ": a second and a block at most left out";
+    EXPECT_EQ(data % 2, 0u);
+  }
+  ASSERT_TRUE(file.close(25 * second, &error)) << error;
+  const std::string again = (folder / "again.wav").string();
+  ASSERT_TRUE(write_wav(again, entries, 25 * second, &error)) << error;
+  std::ifstream a(path, std::ios::binary), b(again, std::ios::binary);
+  EXPECT_TRUE(std::string(std::istreambuf_iterator<char>(a), {}) == std::string(std::istreambuf_iterator<char>(b), {}));
+}
+
+// A disk that fills up: the file keeps the samples that went in, and its header counts just
+// those (a half sample at the end goes), so that it reads whole up to where it stopped.
+TEST(WavFile, OnAFullDiskTheHeaderCountsTheSamplesThatWentIn) {
+  struct Case {
+    const char* what;
+    rlim_t room;  // bytes the file may take
+    std::uint32_t data;
+  };
+  const Case cases[] = {
+      {"stopped after a whole sample", 44 + 100'000, 100'000},
+      {"stopped in the middle of a sample", 44 + 100'001, 100'000},
+      {"stopped in the last block, past the last update", 44 + 2 * 44'100 * 3 + 777, 2 * 44'100 * 3 + 776},
+  };
+  for (const Case& c : cases) {
+    const testing::TempDir folder("wav-full");
+    const std::string path = (folder / "sound.wav").string();
+    std::string error;
+    {
+      const testing::FileSizeLimit limit(c.room);
+      WavFile file;
+      ASSERT_TRUE(file.open(path, &error)) << error;
+      file.add({0, 10 * second, a_440});
+      EXPECT_FALSE(file.close(10 * second, &error)) << c.what;
+    }
+    EXPECT_EQ(error, "cannot write " + path + ": File too large") << c.what;
+    std::ifstream in(path, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_EQ(bytes.size(), 44u + c.data) << c.what;
+    EXPECT_EQ(read_u32(bytes, 40), c.data) << c.what;
+    EXPECT_EQ(read_u32(bytes, 4), 36 + c.data) << c.what;
+    const auto samples = render_samples({{0, 10 * second, a_440}}, 10 * second, 44'100);
+    for (std::size_t i = 0; i < c.data / 2; ++i)
+      ASSERT_EQ(static_cast<std::int16_t>(read_u16(bytes, 44 + 2 * i)), samples[i]) << c.what << " " << i;
+  }
 }
 
 // Where the file cannot be sought (a pipe), the header cannot be given its sizes at the end: it

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <iostream>
 
+#include "host/headless/output_file.hpp"
 #include "host/headless/png_writer.hpp"
 #include "host/headless/progress_line.hpp"
 #include "host/headless/wav_writer.hpp"
@@ -22,23 +23,6 @@ namespace {
 // it was asked to stop. Extra syncs change nothing for the game: events still arrive at their
 // own instants.
 constexpr Nanos check_interval = MachineTime::second / 10;
-
-// Writes `text` as the whole file, checking every write and the close.
-bool write_whole_file(const std::string& path, const std::string& text, std::string* error) {
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  if (!file) {
-    if (error) *error = "cannot create " + printable_name(path) + ": " + std::strerror(errno);
-    return false;
-  }
-  const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
-  int why = written ? 0 : errno;
-  if (std::fclose(file) != 0 && why == 0) why = errno;
-  if (!written || why != 0) {
-    if (error) *error = "cannot write " + printable_name(path) + ": " + std::strerror(why != 0 ? why : EIO);
-    return false;
-  }
-  return true;
-}
 
 }  // namespace
 
@@ -180,7 +164,8 @@ bool HeadlessRunner::carry_out(Session& session, const ScriptEvent& ev) {
     case ScriptEvent::Command::state: {
       std::string text;
       append_state_json(text, session.game(), true);
-      if (!write_whole_file(ev.file, text + '\n', &error)) output_failed(error);
+      text += '\n';
+      if (!write_whole_file_or_remove(ev.file, text, &error)) output_failed(error);
       break;
     }
   }

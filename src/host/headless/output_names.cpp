@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "host/state_file.hpp"
+
 namespace qolt {
 
 bool same_file(const std::string& a, const std::string& b) {
@@ -33,6 +35,8 @@ bool check_output_names(const RunFiles& files, const std::vector<ScriptEvent>& e
   for (const Named& out : outputs) {
     if (!out.name.empty() && same_file(out.name, files.script))
       return fail(std::string(out.option) + " " + printable_name(out.name) + " is the script itself");
+    if (!out.name.empty() && !files.start_state.empty() && same_file(out.name, files.start_state))
+      return fail(std::string(out.option) + " " + printable_name(out.name) + " is the save state the run starts from");
   }
   if (!files.trace.empty() && !files.audio.empty() && same_file(files.trace, files.audio))
     return fail("--trace and --audio name the same file " + printable_name(files.audio));
@@ -44,6 +48,12 @@ bool check_output_names(const RunFiles& files, const std::vector<ScriptEvent>& e
                                                                       : "save ") +
                              printable_name(ev.file);
     if (same_file(ev.file, files.script)) return fail(what + " would be written over the script itself");
+    if (!files.start_state.empty() && same_file(ev.file, files.start_state))
+      return fail(what + " would be written over the save state the run starts from");
+    if (ev.is(ScriptEvent::Command::save)) {
+      if (const std::string blocked_by = save_blocked_by(ev.file); !blocked_by.empty())
+        return fail(what + " is " + blocked_by + ", not a file to save over");
+    }
     for (const Named& out : outputs) {
       if (!out.name.empty() && same_file(ev.file, out.name)) return fail(what + " is the " + out.option + " file");
     }

@@ -1,6 +1,7 @@
 #pragma once
-// Ctrl+C (SIGINT) and SIGTERM for the headless runner: the first asks the run to stop cleanly
-// (see HeadlessOptions::stop_request); a second one ends the program at once, as usual.
+// Ctrl+C (SIGINT), SIGTERM, SIGHUP (the terminal closed) and SIGQUIT (Ctrl+\) for the headless
+// runner: the first asks the run to stop cleanly (see HeadlessOptions::stop_request); a second
+// one ends the program at once, as usual.
 #include <csignal>
 
 namespace qolt {

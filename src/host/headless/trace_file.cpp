@@ -6,7 +6,9 @@
 
 #include <cerrno>
 #include <cstring>
+#include <string_view>
 
+#include "host/headless/output_file.hpp"
 #include "host/script_words.hpp"
 
 namespace qolt {
@@ -27,9 +29,9 @@ bool TraceFile::open(const std::string& path, std::string* error) {
   // together the two cost a trace written over the last one about as much as the rest of the
   // run. A file cut to one byte is left to the kernel's usual writing back, and the cut drops
   // the cached pages in a millisecond or two.
-  fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+  fd_ = open_output(path, 0);
   if (fd_ < 0) {
-    if (error) *error = "cannot create " + printable_name(path) + ": " + std::strerror(errno);
+    if (error) *error = cannot_create(path, errno);
     return false;
   }
   struct stat st {};
@@ -50,22 +52,23 @@ std::string TraceFile::failure(int why) const {
 
 bool TraceFile::write_block(std::string* error) {
   if (write_errno_ != 0) return false;  // told already
-  const char* p = block_.data();
-  std::size_t left = block_.size();
-  while (left > 0) {
-    const ssize_t n = ::write(fd_, p, left);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      write_errno_ = n < 0 ? errno : EIO;
-      if (error) *error = failure(write_errno_);
-      return false;
-    }
-    p += n;
-    left -= static_cast<std::size_t>(n);
-    stale_byte_ = false;
+  std::size_t done = 0;
+  write_errno_ = write_all(fd_, block_.data(), block_.size(), &done);
+  if (done > 0) stale_byte_ = false;
+  if (write_errno_ == 0) {
+    written_ += block_.size();
+    block_.clear();
+    return true;
   }
-  block_.clear();
-  return true;
+  // A full disk took part of the block: the file is cut back to its last whole line, so that
+  // what is there reads as the trace up to where it stopped. (Every block ends on a line's end.)
+  const std::size_t line_end = std::string_view(block_.data(), done).rfind('\n');
+  struct stat st {};
+  if (::fstat(fd_, &st) == 0 && S_ISREG(st.st_mode) &&
+      ::ftruncate(fd_, static_cast<off_t>(written_ + (line_end == std::string_view::npos ? 0 : line_end + 1))) == 0)
+    stale_byte_ = false;
+  if (error) *error = failure(write_errno_);
+  return false;
 }
 
 bool TraceFile::close(std::string* error) {

@@ -23,7 +23,8 @@ class TraceFile {
   // The block the lines are appended to.
   std::string& text() { return block_; }
   // After each line: a full block is written. False with a message when that failed (the run
-  // then stops there); the message is told once, close() does not repeat it.
+  // then stops there, the file cut back to its last whole line); the message is told once,
+  // close() does not repeat it.
   bool line_done(std::string* error) { return block_.size() < block_bytes || write_block(error); }
   // Writes what is left and closes the file; false with a message.
   bool close(std::string* error);
@@ -36,6 +37,7 @@ class TraceFile {
   int fd_ = -1;
   bool stale_byte_ = false;  // the file's old first byte is still there: no line came yet
   int write_errno_ = 0;
+  std::size_t written_ = 0;  // bytes of whole blocks in the file
   std::string block_;
 };
 

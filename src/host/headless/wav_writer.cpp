@@ -1,11 +1,18 @@
 #include "host/headless/wav_writer.hpp"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <bit>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+
+#include "host/headless/output_file.hpp"
+#include "host/script_words.hpp"
 
 namespace qolt {
 
@@ -163,53 +170,75 @@ std::vector<std::int16_t> render_samples(const std::vector<SoundEntry>& entries,
 }
 
 WavFile::~WavFile() {
-  if (file_) std::fclose(file_);
+  if (fd_ >= 0) ::close(fd_);
 }
 
 bool WavFile::open(const std::string& path, std::string* error) {
   path_ = path;
-  file_ = std::fopen(path.c_str(), "wb");
-  if (!file_) {
-    if (error) *error = "cannot create " + path + ": " + std::strerror(errno);
+  fd_ = open_output(path, O_TRUNC);
+  if (fd_ < 0) {
+    if (error) *error = cannot_create(path, errno);
     return false;
   }
-  // A file that can be sought gets its sizes at the end; a pipe gets the largest sizes now.
-  seekable_ = std::fseek(file_, 0, SEEK_SET) == 0;
+  // A file that can be sought gets its sizes as it grows; a pipe gets the largest sizes now.
+  seekable_ = ::lseek(fd_, 0, SEEK_SET) == 0;
   const auto header = wav_header(seekable_ ? 0 : wav_max_samples);
-  if (std::fwrite(header.data(), 1, header.size(), file_) != header.size() && write_errno_ == 0) write_errno_ = errno;
+  write_errno_ = write_all(fd_, header.data(), header.size());
   return true;
 }
 
+void WavFile::put(const void* bytes, std::size_t size) {
+  if (write_errno_ != 0) return;  // nothing more after a write that failed: the file holds the sound up to there
+  std::size_t done = 0;
+  write_errno_ = write_all(fd_, bytes, size, &done);
+  data_bytes_ += done;
+}
+
 void WavFile::take(const std::int16_t* samples, std::size_t count) {
-  if (!file_) return;
+  if (fd_ < 0) return;
   // Little-endian 16-bit samples: on such a machine they are written as they lie in memory.
   if constexpr (std::endian::native == std::endian::little) {
-    if (std::fwrite(samples, 2, count, file_) != count && write_errno_ == 0) write_errno_ = errno ? errno : EIO;
-    return;
+    put(samples, 2 * count);
+  } else {
+    unsigned char bytes[2 * 8192];
+    while (count > 0) {
+      const std::size_t n = std::min(count, sizeof bytes / 2);
+      for (std::size_t i = 0; i < n; ++i) put_u16(bytes + 2 * i, static_cast<std::uint16_t>(samples[i]));
+      put(bytes, 2 * n);
+      samples += n;
+      count -= n;
+    }
   }
-  unsigned char bytes[2 * 8192];
-  while (count > 0) {
-    const std::size_t n = std::min(count, sizeof bytes / 2);
-    for (std::size_t i = 0; i < n; ++i) put_u16(bytes + 2 * i, static_cast<std::uint16_t>(samples[i]));
-    if (std::fwrite(bytes, 1, 2 * n, file_) != 2 * n && write_errno_ == 0) write_errno_ = errno ? errno : EIO;
-    samples += n;
-    count -= n;
-  }
+  // About every second of sound the header's sizes are brought up to date, so that a run
+  // killed on the way (SIGKILL, a power cut) still leaves a file that reads to near its end.
+  if (seekable_ && write_errno_ == 0 && data_bytes_ >= header_bytes_ + 2 * wav_sample_rate) write_sizes();
+}
+
+// The header's sizes for the whole samples in the file now, written in place (no seek: the
+// file's offset stays at its end).
+bool WavFile::write_sizes() {
+  const auto header = wav_header(static_cast<std::int64_t>(data_bytes_ / 2));
+  if (::pwrite(fd_, header.data(), header.size(), 0) != static_cast<ssize_t>(header.size())) return false;
+  header_bytes_ = data_bytes_;
+  return true;
 }
 
 bool WavFile::close(Nanos run_length, std::string* error) {
-  if (!file_) return true;
+  if (fd_ < 0) return true;
   finish(run_length);
   if (seekable_) {
-    const auto header = wav_header(samples_made());
-    if ((std::fseek(file_, 0, SEEK_SET) != 0 || std::fwrite(header.data(), 1, header.size(), file_) != header.size()) &&
-        write_errno_ == 0)
-      write_errno_ = errno ? errno : EIO;
+    // After a failed write (a full disk) the header counts what did go in, and a half sample
+    // at the end goes.
+    struct stat st {};
+    if (write_errno_ != 0 && data_bytes_ % 2 != 0 && ::fstat(fd_, &st) == 0 && S_ISREG(st.st_mode) &&
+        ::ftruncate(fd_, static_cast<off_t>(44 + data_bytes_ - 1)) == 0)
+      --data_bytes_;
+    if (!write_sizes() && write_errno_ == 0) write_errno_ = errno ? errno : EIO;
   }
-  if (std::fclose(file_) != 0 && write_errno_ == 0) write_errno_ = errno ? errno : EIO;
-  file_ = nullptr;
+  if (::close(fd_) != 0 && write_errno_ == 0) write_errno_ = errno ? errno : EIO;
+  fd_ = -1;
   if (write_errno_ != 0) {
-    if (error) *error = "cannot write " + path_ + ": " + std::strerror(write_errno_);
+    if (error) *error = "cannot write " + printable_name(path_) + ": " + std::strerror(write_errno_);
     return false;
   }
   if (stopped_at_limit()) {

@@ -81,9 +81,10 @@ std::vector<std::int16_t> render_samples(const std::vector<SoundEntry>& entries,
                                          int rate);
 
 // A 16-bit mono PCM WAV file at wav_sample_rate, written as the sound is made: memory stays
-// the same however long the run. The sizes in the header are written at the end (where the
-// file cannot be sought, as on a pipe, the header gives the largest sizes, as for a stream of
-// unknown length). The sound stops at the most samples a WAV file holds.
+// the same however long the run. The sizes in the header are kept up to date about every
+// second of sound and written at the end, for what is in the file (where the file cannot be
+// sought, as on a pipe, the header gives the largest sizes, as for a stream of unknown length).
+// The sound stops at the most samples a WAV file holds.
 class WavFile : public SampleStream {
  public:
   // `max_samples`: where the sound stops (the format's limit; tests give a smaller one).
@@ -100,11 +101,15 @@ class WavFile : public SampleStream {
 
  private:
   void take(const std::int16_t* samples, std::size_t count) override;
+  void put(const void* bytes, std::size_t size);
+  bool write_sizes();
 
   std::string path_;
-  std::FILE* file_ = nullptr;
+  int fd_ = -1;
   bool seekable_ = false;
-  int write_errno_ = 0;  // the first failed write
+  int write_errno_ = 0;          // the first failed write
+  std::uint64_t data_bytes_ = 0;    // the sound's bytes in the file
+  std::uint64_t header_bytes_ = 0;  // the sound's bytes the header counts
 };
 
 // Writes render_samples(entries, run_length, wav_sample_rate) as a 16-bit mono PCM WAV file.

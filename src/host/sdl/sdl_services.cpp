@@ -8,6 +8,7 @@
 
 #include "host/capture_files.hpp"
 #include "host/state_file.hpp"
+#include "host/headless/output_file.hpp"
 #include "host/headless/png_writer.hpp"
 #include "host/sdl/host_clock.hpp"
 #include "host/sdl/sdl_keys.hpp"
@@ -165,10 +166,16 @@ std::string SdlServices::save_picture(const IndexedImage& image) {
   const std::time_t t = std::time(nullptr);
   std::tm local{};
   localtime_r(&t, &local);
-  const std::string path = free_capture_path(capture_dir_, capture_file_name(local));
-  std::string error;
-  if (!write_indexed_png(path, image, &error)) {
-    std::fprintf(stderr, "qolt: %s\n", error.c_str());
+  std::string png, path, error;
+  const bool saved =
+      encode_indexed_png(image, png) &&
+      save_under_free_name(capture_dir_, capture_file_name(local),
+                           [&png](const std::string& p, bool& taken, std::string& why) {
+                             return write_new_file_or_remove(p, png, &taken, &why);
+                           },
+                           path, error);
+  if (!saved) {
+    std::fprintf(stderr, "qolt: %s\n", error.empty() ? "out of memory making the picture" : error.c_str());
     return "CANNOT SAVE THE PICTURE";
   }
   std::printf("qolt: saved the picture %s\n", path.c_str());
