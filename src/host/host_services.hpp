@@ -79,6 +79,9 @@ class HostServices {
   virtual void toggle_fullscreen() = 0;
   // A line for the player beside the picture ("" hides it), where the host has one.
   virtual void show_status(const std::string& text) = 0;
+  // Whether what goes to stderr reaches the player (a terminal beside the window); the page
+  // has none, and tells a failure on its status line instead.
+  virtual bool has_terminal() const { return true; }
   // The longest the system may go without a turn while the machine runs behind real time
   // (0: it needs none; the page freezes without one).
   virtual Nanos turn_interval() const { return 0; }

@@ -649,7 +649,9 @@ void RealtimeHost::save_state() {
     overlay_.show_note("SAVED", services_.now() + note_time);
   } else {
     std::fprintf(stderr, "qolt: %s\n", error.c_str());
-    overlay_.show_note("NOT SAVED: SEE THE TERMINAL", services_.now() + note_time);
+    // Where there is no terminal (the page), the reason goes beside the picture.
+    if (!services_.has_terminal()) services_.show_status("Not saved: " + error + ".");
+    overlay_.show_note(services_.has_terminal() ? "NOT SAVED: SEE THE TERMINAL" : "NOT SAVED", services_.now() + note_time);
   }
 }
 

@@ -58,13 +58,20 @@ bool FileRecorder::begin(Nanos start_time_of_day, double speed, std::string* err
 }
 
 std::string FileRecorder::write_error() const {
+  if (!state_error_.empty()) return state_error_;
   return "cannot write the recording " + printable_name(path_) + ": " + std::strerror(failure_ != 0 ? failure_ : EIO);
 }
 
 void FileRecorder::write(const std::string& line) {
   if (!file_ || failed_) return;
   errno = 0;
-  if (std::fputs(line.c_str(), file_) == EOF || std::fflush(file_) != 0) {
+  const bool written = std::fputs(line.c_str(), file_) != EOF && std::fflush(file_) == 0;
+  if (written && !state_error_.empty()) {
+    // The `from` line of a state that could not be kept: nothing after it can be replayed.
+    failed_ = true;
+    return;
+  }
+  if (!written) {
     failed_ = true;
     failure_ = errno;
     // Told at once, while the session goes on; the program's status says it at the end. (A
@@ -130,8 +137,8 @@ std::string FileRecorder::keep_state(const std::string& state) {
   const std::string path = path_ + "-from.qsave";
   std::string error;
   if (!write_file_replacing(path, state, &error)) {
-    std::fprintf(stderr, "qolt: %s; the recording cannot be replayed\n", error.c_str());
-    return "";
+    state_error_ = error + "; the recording cannot be replayed";
+    std::fprintf(stderr, "qolt: %s\n", state_error_.c_str());
   }
   const std::size_t slash = path.find_last_of('/');
   return slash == std::string::npos ? path : path.substr(slash + 1);

@@ -100,6 +100,10 @@ class FileRecorder final : public ScriptRecorder {
   bool begun_ = false;    // the first line was written
   bool failed_ = false;
   int failure_ = 0;  // errno of the first failed write
+  // The state a `from` line names could not be kept beside the recording: the line is still
+  // written (a replay then refuses, rather than playing another game from start-up), and the
+  // recording ends there, with this as its failure.
+  std::string state_error_;
 };
 
 // A recording kept in memory (the browser's, offered as a download).

@@ -495,5 +495,33 @@ TEST(RealtimeHost, TheErrorStopWaitsForAKeyMadeAfterItAndTellsThePlayer) {
   EXPECT_EQ(services.clock - stopped, RealtimeHost::error_wait);
 }
 
+TEST(RealtimeHost, ASaveTheStorageRefusesIsToldWhereThePlayerLooks) {
+  struct Case {
+    const char* what;
+    bool terminal;
+    const char* note;
+    const char* status;  // on the line beside the picture, "" for none
+  };
+  const Case cases[] = {
+      {"the window: the terminal has the reason", true, "NOT SAVED: SEE THE TERMINAL", ""},
+      {"the page: no terminal, the reason beside the picture", false, "NOT SAVED",
+       "Not saved: cannot save in slot quick: full."},
+  };
+  for (const Case& c : cases) {
+    FakeServices services;
+    services.terminal = c.terminal;
+    services.store_refused = true;
+    RealtimeHost host(services, RealtimeOptions{});
+    Session s(PcConfig{}, RealtimeHost::session_options());  // the game: its resume points make keyframes
+    step_until(host, s, [&] { return s.now() >= 6 * MachineTime::second; });
+    services.events.push_back(key(KeyName::f5));
+    ::testing::internal::CaptureStderr();
+    take(host, s, services);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "qolt: cannot save in slot quick: full\n") << c.what;
+    EXPECT_EQ(host.overlay().note(), c.note) << c.what;
+    EXPECT_EQ(services.statuses.empty() ? "" : services.statuses.back(), std::string(c.status)) << c.what;
+  }
+}
+
 }  // namespace
 }  // namespace qolt

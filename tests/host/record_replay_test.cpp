@@ -322,6 +322,39 @@ TEST(RecordingFile, ARewindTakesLinesBackAndALoadStartsOverFromTheState) {
   EXPECT_TRUE(rec.finish(8 * second, &error)) << error;
 }
 
+// A load whose state cannot be kept beside the recording (a folder stands at its name): the
+// recording names it all the same and ends there, so that its replay refuses instead of playing
+// another game from start-up, and the session's end says it failed.
+TEST(RecordingFile, AStateThatCannotBeKeptEndsTheRecordingAndItsReplayRefuses) {
+  const testing::TempDir folder("record-no-state");
+  const std::string path = (folder / "r.txt").string();
+  fs::create_directory(path + "-from.qsave");
+  FileRecorder rec;
+  std::string error;
+  ASSERT_TRUE(rec.open(path, &error)) << error;
+  ASSERT_TRUE(rec.begin(0, 1.0, &error)) << error;
+  InputEvent before = InputEvent::key_press("a");
+  before.at = second;
+  rec.record(before);
+  ::testing::internal::CaptureStderr();
+  rec.start_from_state("STATE BYTES", 3600 * second, 2.0);
+  const std::string said = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(said.find("the recording cannot be replayed"), std::string::npos) << said;
+  InputEvent after = InputEvent::key_press("e");
+  after.at = 7 * second;
+  rec.record(after);
+  EXPECT_FALSE(rec.finish(8 * second, &error));
+  EXPECT_NE(error.find("cannot save"), std::string::npos) << error;
+  EXPECT_NE(error.find("the recording cannot be replayed"), std::string::npos) << error;
+  EXPECT_EQ(read_file(path), "0.000000000 machine 01:00:00.000000000 2\n0.000000000 from r.txt-from.qsave\n");
+  EXPECT_TRUE(fs::is_directory(path + "-from.qsave"));  // left as it was
+  // Replayed, it refuses: the state it starts from is not there.
+  const std::string cmd = "cd '" + folder.path().string() + "' && '" + QOLT_BINARY + "' --headless --script r.txt 2> err.txt";
+  const int rc = std::system(cmd.c_str());
+  EXPECT_EQ(WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, 2);
+  EXPECT_NE(read_file(folder / "err.txt").find("cannot load"), std::string::npos) << read_file(folder / "err.txt");
+}
+
 // What a recording does to the file it is given: nothing, until its session begins.
 TEST(RecordingFile, ChangesNothingOfAFileThatIsThereUntilTheSessionBegins) {
   const testing::TempDir folder("record-keep");

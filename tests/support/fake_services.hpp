@@ -66,8 +66,15 @@ class FakeServices final : public HostServices {
   void stop_sound() override { ++sound_stops; }
   void set_volume(double g) override { gain = g; }
   std::map<std::string, std::string> slots;  // save states by slot
-  bool store_state(const std::string& slot, const std::string& bytes, std::string* where, std::string*) override {
+  bool store_refused = false;  // the storage is full
+  bool terminal = true;
+  bool has_terminal() const override { return terminal; }
+  bool store_state(const std::string& slot, const std::string& bytes, std::string* where, std::string* error) override {
     if (where) *where = "slot " + slot;
+    if (store_refused) {
+      if (error) *error = "cannot save in slot " + slot + ": full";
+      return false;
+    }
     slots[slot] = bytes;
     return true;
   }

@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "host/capture_files.hpp"
+#include "host/script_words.hpp"
 #include "host/state_file.hpp"
 #include "host/headless/output_file.hpp"
 #include "host/headless/png_writer.hpp"
@@ -213,8 +214,16 @@ bool SdlServices::fetch_state(const std::string& slot, std::string& bytes, std::
   const std::string path = slot_file(dir, slot);
   if (where) *where = path;
   if (error) error->clear();
+  if (dir.empty()) return false;
+  // Nothing there yet is no error; anything else that stops the look (a link loop, a file
+  // where the folder should be, no permission) is told as it is.
   std::error_code ec;
-  if (dir.empty() || !std::filesystem::exists(path, ec)) return false;
+  const std::filesystem::file_status st = std::filesystem::status(path, ec);
+  if (ec && ec != std::errc::no_such_file_or_directory) {
+    if (error) *error = "cannot read the save state " + printable_name(path) + ": " + ec.message();
+    return false;
+  }
+  if (!std::filesystem::exists(st)) return false;
   return read_whole_file(path, max_state_file_bytes, bytes, error);
 }
 

@@ -43,6 +43,7 @@ class PageServices final : public HostServices {
   // only there.
   void toggle_fullscreen() override {}
   void show_status(const std::string& text) override { page::set_status(text); }
+  bool has_terminal() const override { return false; }
   Nanos turn_interval() const override { return page_turn_interval; }
 
  private:

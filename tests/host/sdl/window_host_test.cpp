@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -627,6 +629,46 @@ TEST(SdlHostDummy, ErrorStopLeavesTheMessageOnTheScreenUntilAKey) {
     }
   }
   EXPECT_EQ(screen.text_colour(), 15);
+}
+
+TEST(SdlHostDummy, TheQuickSlotTellsARealErrorApartFromNothingSavedYet) {
+  DummyDrivers drivers;
+  struct Case {
+    const char* what;
+    std::function<void(const std::filesystem::path& data)> make;
+    const char* error;  // "" for nothing saved yet
+  };
+  namespace fs = std::filesystem;
+  const Case cases[] = {
+      {"nothing there", [](const fs::path&) {}, ""},
+      {"an empty folder", [](const fs::path& d) { fs::create_directories(d / "qolt"); }, ""},
+      {"a file where the folder is", [](const fs::path& d) { std::ofstream(d / "qolt") << "x"; }, "Not a directory"},
+      {"the slot a loop of links",
+       [](const fs::path& d) {
+         fs::create_directories(d / "qolt");
+         fs::create_symlink("quick.qsave", d / "qolt" / "quick.qsave");
+       },
+       "Too many levels of symbolic links"},
+  };
+  for (const Case& c : cases) {
+    testing::TempDir dir("slot");
+    c.make(dir.path());
+    const char* old = std::getenv("XDG_DATA_HOME");
+    const std::string kept = old ? old : "";
+    setenv("XDG_DATA_HOME", dir.path().c_str(), 1);
+    auto host = open_host();
+    ASSERT_TRUE(host);
+    std::string bytes, where, error = "unset";
+    EXPECT_FALSE(host->services().fetch_state("quick", bytes, &where, &error)) << c.what;
+    if (*c.error == 0) {
+      EXPECT_EQ(error, "") << c.what;
+    } else {
+      EXPECT_NE(error.find("cannot read the save state"), std::string::npos) << c.what << ": " << error;
+      EXPECT_NE(error.find(c.error), std::string::npos) << c.what << ": " << error;
+    }
+    host.reset();
+    if (old) setenv("XDG_DATA_HOME", kept.c_str(), 1); else unsetenv("XDG_DATA_HOME");
+  }
 }
 
 }  // namespace
