@@ -18,6 +18,7 @@ const char* host_action_name(HostAction action) {
   switch (action) {
     case HostAction::none: return "none";
     case HostAction::to_game: return "to_game";
+    case HostAction::stick_key: return "stick_key";
     case HostAction::key_up: return "key_up";
     case HostAction::toggle_fullscreen: return "toggle_fullscreen";
     case HostAction::capture: return "capture";
@@ -59,6 +60,11 @@ HostAction play_key(const KeyStroke& k, const HostKeys& keys) {
   if (any_matches(keys.rewind, k)) return HostAction::hold_rewind;
   if (any_matches(keys.save_state, k)) return once(HostAction::save_state);
   if (any_matches(keys.load_state, k)) return once(HostAction::load_state);
+  // A key bound to the keyboard stick or its buttons moves the joystick and is not typed as
+  // well: jumping with Q must not also quit to the menu.
+  if (any_matches(keys.stick_left, k) || any_matches(keys.stick_right, k) || any_matches(keys.button_a, k) ||
+      any_matches(keys.button_b, k))
+    return HostAction::stick_key;
   return HostAction::to_game;
 }
 

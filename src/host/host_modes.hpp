@@ -21,6 +21,7 @@ const char* host_mode_name(HostMode mode);
 enum class HostAction {
   none,               // nothing (and a key's text that follows is not the game's either)
   to_game,            // the game's input: a key, text, a pad's sticks and buttons
+  stick_key,          // a key of the keyboard stick or its buttons: the joystick's, not a key the game reads
   key_up,             // a key let go: the keyboard stick and the rewind key follow it
   toggle_fullscreen,
   capture,            // the emulated screen saved as a picture

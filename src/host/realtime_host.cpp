@@ -18,6 +18,13 @@ RealtimeHost::RealtimeHost(HostServices& services, const RealtimeOptions& option
       composed_(services.pixel_order()),
       frames_(services.frame_period(), frame_slack),
       volume_(std::clamp(options.volume, 0, max_volume)) {
+  // Without a joystick there is no keyboard stick: its keys are keys of the PC like any other.
+  if (!options_.joystick) {
+    options_.keys.stick_left.clear();
+    options_.keys.stick_right.clear();
+    options_.keys.button_a.clear();
+    options_.keys.button_b.clear();
+  }
   apply_volume();
 }
 
@@ -389,6 +396,8 @@ void RealtimeHost::handle(const HostEvent& e) {
     case HostAction::to_game:
       to_game(e);
       break;
+    case HostAction::stick_key:
+      break;  // the keyboard stick has it (above)
     case HostAction::key_up:
       swallow_text_ = false;  // a key's text comes between its press and its release
       if (any_matches(options_.keys.rewind, e.stroke)) rewind_held_ = false;

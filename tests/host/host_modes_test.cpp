@@ -45,8 +45,11 @@ TEST(HostModes, WhatEachEventDoesInEachMode) {
       {"its repeat", repeated(key(KeyName::character, true, U'q')), A::to_game, A::none, A::none},
       {"its release", key(KeyName::character, false, U'q'), A::key_up, A::key_up, A::none},
       {"text", text("q"), A::to_game, A::none, A::none},
-      {"an arrow", key(KeyName::left), A::to_game, A::end_pause, A::end_wait},
-      {"Left Ctrl alone", key(KeyName::left_ctrl), A::to_game, A::none, A::end_wait},
+      // The keyboard stick's keys (the arrows, the buttons' keys) are the joystick's only.
+      {"an arrow", key(KeyName::left), A::stick_key, A::end_pause, A::end_wait},
+      {"Left Ctrl alone (button A)", key(KeyName::left_ctrl), A::stick_key, A::none, A::end_wait},
+      {"X (button B)", key(KeyName::character, true, U'x'), A::stick_key, A::end_pause, A::end_wait},
+      {"Up (the menu's 8)", key(KeyName::up), A::to_game, A::end_pause, A::end_wait},
       {"a key the PC has not", key(KeyName::other), A::to_game, A::none, A::end_wait},
       {"F11", key(KeyName::f11), A::toggle_fullscreen, A::toggle_fullscreen, A::toggle_fullscreen},
       {"Alt+Enter", alt_enter(), A::toggle_fullscreen, A::toggle_fullscreen, A::toggle_fullscreen},
@@ -88,6 +91,11 @@ TEST(HostModes, WhatEachEventDoesInEachMode) {
   mine.pause = {{KeyName::character, U'x'}};
   EXPECT_EQ(event_action(M::playing, key(KeyName::character, true, U'x'), mine), A::pause);
   EXPECT_EQ(event_action(M::playing, key(KeyName::character, true, U'p'), mine), A::to_game);
+  // Jumping with Q: Q is the jump button's, and no longer quits to the menu.
+  HostKeys q_jumps;
+  q_jumps.button_b = {{KeyName::character, U'q'}};
+  EXPECT_EQ(event_action(M::playing, key(KeyName::character, true, U'q'), q_jumps), A::stick_key);
+  EXPECT_EQ(event_action(M::playing, key(KeyName::character, true, U'q'), keys), A::to_game);
 }
 
 TEST(HostModes, TheModeEachHappeningLeadsTo) {

@@ -76,13 +76,12 @@ TEST(RealtimeHost, HandsEventsOverAtTheSessionsMachineTimeAndTellsTheStickAtOnce
   EXPECT_GT(taken, 0);
   EXPECT_LE(taken, s.now());
 
-  // An arrow is a key of the PC and the keyboard stick at once; a key the press already gave
+  // An arrow is the keyboard stick's, not a key the game reads; a key the press already gave
   // swallows the text that follows it.
   services.events.push_back(key(KeyName::left));
   services.events.push_back(key(KeyName::enter));
   services.events.push_back(text("\r"));
   take(host, s, services);
-  EXPECT_EQ(s.pc().keyboard().pop(), std::string("\0K", 2));
   EXPECT_EQ(s.pc().keyboard().pop(), "\r");
   EXPECT_EQ(s.pc().keyboard().pop(), "");
   host.step(s);

@@ -647,7 +647,8 @@ TEST(RecordReplay, ASessionInTheWindowReplaysHeadlessBitForBit) {
       {2, 1400 * ms, [] { push_key(SDL_KEYDOWN, SDLK_LCTRL, SDL_SCANCODE_LCTRL, KMOD_LCTRL); }},
       {2, 1600 * ms,
        [] {
-         // With the run button held, X gives its key itself and the text that follows is dropped.
+         // With the run button held, X jumps: the jump button's key, typed neither as a key nor
+         // by the text that follows.
          push_key(SDL_KEYDOWN, SDLK_x, SDL_SCANCODE_X, KMOD_LCTRL);
          push_text("x");
        }},
@@ -698,7 +699,7 @@ TEST(RecordReplay, ASessionInTheWindowReplaysHeadlessBitForBit) {
   last.kind = ScriptEvent::Kind::end;
   last.at = ended;
   EXPECT_EQ(lines.back() + "\n", format_script_line(last));
-  for (const char* expected : {" key 2", " key 8", " key \\x82", " key \\x23", " key \\x00\\x47", " key x",
+  for (const char* expected : {" key 2", " key 8", " key \\x82", " key \\x23", " key \\x00\\x47",
                                " joystick 255 ", " button a down", " button b down", " button b up"}) {
     bool found = false;
     for (const std::string& l : lines) found = found || l.find(expected) != std::string::npos;
@@ -706,7 +707,7 @@ TEST(RecordReplay, ASessionInTheWindowReplaysHeadlessBitForBit) {
   }
   std::size_t x_keys = 0;
   for (const std::string& l : lines) x_keys += l.find(" key x") != std::string::npos;
-  EXPECT_EQ(x_keys, 1u);  // the dropped text is not recorded either
+  EXPECT_EQ(x_keys, 0u);  // X is the jump button's: neither its key nor its text is typed
 
   // Replayed with a screenshot and a state at the very instant the window closed.
   std::string replay = text.substr(0, text.size() - lines.back().size() - 1);

@@ -293,7 +293,7 @@ TEST(SdlHostDummy, PresentsACentredJoystickAndHandsOverKeysAndButtons) {
   EXPECT_EQ(pc.joystick().measure(0, s.now()), stick_centre);
   EXPECT_EQ(pc.joystick().measure(1, s.now()), stick_centre);
 
-  // An arrow moves the keyboard stick and reaches the key buffer as a two-character key.
+  // An arrow moves the keyboard stick, and is not typed: the stick's keys are the joystick's.
   push_key(SDL_KEYDOWN, SDLK_LEFT, SDL_SCANCODE_LEFT);
   push_key(SDL_KEYDOWN, SDLK_q, SDL_SCANCODE_Q);
   push_text("q");
@@ -307,7 +307,6 @@ TEST(SdlHostDummy, PresentsACentredJoystickAndHandsOverKeysAndButtons) {
   EXPECT_EQ(pc.joystick().measure(0, s.now()), stick_key_low);
   EXPECT_TRUE(pc.joystick().read_live(0, s.now()));   // button A (run)
   EXPECT_FALSE(pc.joystick().read_live(2, s.now()));  // button B (jump)
-  EXPECT_EQ(pc.keyboard().pop(), scan(0x4B));
   EXPECT_EQ(pc.keyboard().pop(), "q");
   EXPECT_EQ(pc.keyboard().pop(), "6");
   EXPECT_EQ(pc.keyboard().pop(), "");
@@ -327,7 +326,6 @@ TEST(SdlHostDummy, PresentsACentredJoystickAndHandsOverKeysAndButtons) {
   push_key(SDL_KEYDOWN, SDLK_UP, SDL_SCANCODE_UP);
   push_key(SDL_KEYDOWN, SDLK_DOWN, SDL_SCANCODE_DOWN, 0, true);
   run_later(*host, s, s.now() + 2 * ms);
-  EXPECT_EQ(pc.keyboard().pop(), "x");
   EXPECT_EQ(pc.keyboard().pop(), "8");
   EXPECT_EQ(pc.keyboard().pop(), "2");
   EXPECT_EQ(pc.keyboard().pop(), "");
