@@ -15,13 +15,8 @@
 #include <string_view>
 
 #include "game/game.hpp"
-<<<<<<< HEAD
-#include "host/headless/headless_runner.hpp"
-=======
 #include "host/fnv1a.hpp"
-#include "host/headless/headless_host.hpp"
-#include "host/run_game.hpp"
->>>>>>> hostile-files
+#include "host/headless/headless_runner.hpp"
 #include "host/state_file.hpp"
 #include "platform/errors.hpp"
 
