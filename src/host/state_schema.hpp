@@ -12,6 +12,7 @@
 //   w.sequence(what, container, most, walk_element) a count (4 bytes) and the elements
 //   w.check(what, rule)                             a rule across fields, judged once they are read
 // and W::reads says whether the walker fills the fields in (the reader) or only looks at them.
+#include <cstddef>
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -212,10 +213,11 @@ void walk_screen(W& w, C& c) {
     w.number("a palette level", p.g, u8, 0, 63);
     w.number("a palette level", p.b, u8, 0, 63);
   }
-  for (auto& cell : c.cells) {
-    w.number("a text cell", cell.ch, u8, 0, 255);
-    w.number("a text cell's colour", cell.colour, u8, 0, 255);
-  }
+  // A text cell is its character and its colour, a byte each, any byte: the cells go as one
+  // block (the same bytes as cell by cell).
+  static_assert(sizeof(TextCell) == 2 && offsetof(TextCell, ch) == 0 && offsetof(TextCell, colour) == 1 &&
+                std::is_trivially_copyable_v<TextCell>);
+  w.bytes(c.cells.data(), c.cells.size() * sizeof(TextCell));
   walk_pen(w, c.draw);
 }
 
