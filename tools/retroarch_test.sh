@@ -147,12 +147,22 @@ keys_run() {  # NAME FRAMES AHEAD [config lines...]
   local ra=$!
   pids+=($ra)
   local win=""
-  for _ in $(seq 100); do win="$(xdotool search --name RetroArch 2>/dev/null | head -1)" && [ -n "$win" ] && break; sleep 0.1; done
+  for _ in $(seq 100); do win="$(xdotool search --name RetroArch 2>/dev/null | tail -1)" && [ -n "$win" ] && break; sleep 0.1; done
   [ -n "$win" ] || fail "$name: no RetroArch window"
-  xdotool windowfocus --sync "$win" 2>/dev/null || true
   sleep 1
+  # RetroArch may make its window again once the core has told its picture's size: each key
+  # goes to the window there is now, found again when the one found before has gone.
+  send() {  # keydown|keyup KEY
+    local try
+    for try in 1 2 3 4 5; do
+      xdotool "$1" --window "$win" "$2" 2>/dev/null && return 0
+      win="$(xdotool search --name RetroArch 2>/dev/null | tail -1)"
+      sleep 0.2
+    done
+    fail "$name: the key $2 could not be sent to RetroArch's window"
+  }
   for k in Return Right z Left a Down Up Return q r; do
-    xdotool keydown --window "$win" "$k"; sleep 0.3; xdotool keyup --window "$win" "$k"; sleep 0.2
+    send keydown "$k"; sleep 0.3; send keyup "$k"; sleep 0.2
   done
   wait "$ra" || fail "$name: RetroArch ended with status $?"
   local rec; rec="$(recording_of "$home")"
