@@ -8,7 +8,9 @@ PAGE_DIR is the web build's page folder (index.html, qolt_web.js, qolt_web.wasm)
 holds icon-192.png and icon-512.png (the game's figure, drawn by the build's qolt_icons). Every
 file but the page and the service worker, whose addresses must stay the same, is named for its
 content (name.HASH.ext), so a browser never mixes the parts of two versions: a new version is
-new names, which the new page and the new service worker name.
+new names, which the new page and the new service worker name. The service worker keeps a
+version only with all its files whole (each checked against its hash) and answers the page from
+what it keeps, so that an installed copy plays on while its server is updated.
 
 OUT_DIR is made when it is not there; a folder that holds anything but an earlier copy of these
 files is refused (status 2), so that nothing of the user's is written over. Scratch files that an
