@@ -8,7 +8,9 @@ PAGE_DIR is the web build's page folder (index.html, qolt_web.js, qolt_web.wasm)
 holds icon-192.png and icon-512.png (the game's figure, drawn by the build's qolt_icons). Every
 file but the page and the service worker, whose addresses must stay the same, is named for its
 content (name.HASH.ext), so a browser never mixes the parts of two versions: a new version is
-new names, which the new page and the new service worker name.
+new names, which the new page and the new service worker name. The service worker keeps a
+version only with all its files whole (each checked against its hash) and answers the page from
+what it keeps, so that an installed copy plays on while its server is updated.
 
 OUT_DIR is made when it is not there; a folder that holds anything but an earlier copy of these
 files is refused (status 2), so that nothing of the user's is written over. Scratch files that an
@@ -32,7 +34,7 @@ OURS = re.compile(r"^(index\.html|sw\.js|qolt_web\.[0-9a-f]{16}\.(js|wasm)|icon-
 # was stopped half way (Ctrl+C, a crash) leaves behind: the next run removes them.
 SCRATCH = re.compile(r"^\.web_dist-[a-z0-9_]{8}$")
 SCRATCH_PREFIX = ".web_dist-"
-SCRIPT_TAG = '<script src="qolt_web.js"></script>'
+SCRIPT_TAG = '<script id="qolt-script" src="qolt_web.js"'
 HEAD_MARK = '<link rel="icon" href="data:,">'
 
 
@@ -131,10 +133,14 @@ def main(argv):
                         "      console.warn('QOLT cannot be kept for offline play: ' + e);\n"
                         "    });\n"
                         "  }\n"
-                        "</script>\n"
-                        f'<script src="{script_name}"></script>')
+                        "</script>\n" +
+                        SCRIPT_TAG.replace('"qolt_web.js"', f'"{script_name}"'))
     page_bytes = page.encode("utf-8")
-    cached = ["./", "index.html"] + sorted(files)
+    # What the service worker keeps, each with the hash it must have: the files' own names carry
+    # theirs, the page's is written here.
+    page_hash = hashlib.sha256(page_bytes).hexdigest()[:16]
+    cached = {"./": page_hash, "index.html": page_hash}
+    cached.update((name, name.rsplit(".", 2)[1]) for name in sorted(files))
     version = hashlib.sha256(page_bytes + "".join(cached).encode("utf-8")).hexdigest()[:16]
     worker = SERVICE_WORKER.replace("@CACHE@", f"qolt-{version}").replace("@FILES@", json.dumps(cached)).encode("utf-8")
 
@@ -164,14 +170,38 @@ def main(argv):
     return 0
 
 
-SERVICE_WORKER = """// Keeps the page's files for playing offline. The page itself is asked of the network first
-// (so that a new version shows as soon as it is online) and taken from the cache when the
-// network fails; every other file is named for its content and taken from the cache.
+SERVICE_WORKER = """// Keeps the page's files for playing offline, and keeps an installed copy playing the version it
+// has until a new one is on the server whole: the page is answered from what this worker keeps,
+// and a new worker takes over only once it has kept every one of its own files, each checked
+// against the hash it must have. A server updated half way (a new page naming a script not yet
+// there, a file cut short) leaves the installed version playing; a new version shows on the
+// next load after its worker took over.
 const CACHE = '@CACHE@';
-const FILES = @FILES@;
+const FILES = @FILES@;  // name -> the first 16 hex digits of its SHA-256
+
+async function fetchWhole(name) {
+  const response = await fetch(name, { cache: 'reload' });
+  if (!response.ok) throw new Error(`${name}: status ${response.status}`);
+  const digest = new Uint8Array(await crypto.subtle.digest('SHA-256', await response.clone().arrayBuffer()));
+  const hash = Array.from(digest.slice(0, 8), (b) => b.toString(16).padStart(2, '0')).join('');
+  if (hash !== FILES[name]) throw new Error(`${name} is not the file this version names (cut short or changed)`);
+  return response;
+}
 
 self.addEventListener('install', (event) => {
-  event.waitUntil(caches.open(CACHE).then((cache) => cache.addAll(FILES)).then(() => self.skipWaiting()));
+  event.waitUntil((async () => {
+    // All the files or none: a failed install leaves no cache behind and the installed worker in place.
+    const names = Object.keys(FILES);
+    const responses = await Promise.all(names.map(fetchWhole));
+    const cache = await caches.open(CACHE);
+    try {
+      await Promise.all(names.map((name, i) => cache.put(name, responses[i])));
+    } catch (e) {
+      await caches.delete(CACHE);
+      throw e;
+    }
+    await self.skipWaiting();
+  })());
 });
 
 self.addEventListener('activate', (event) => {
@@ -184,10 +214,10 @@ self.addEventListener('fetch', (event) => {
   const request = event.request;
   if (request.method !== 'GET' || new URL(request.url).origin !== self.location.origin) return;
   if (request.mode === 'navigate') {
-    // The page with its options in the address (?speed=2, ?mute) is the same page.
-    event.respondWith(fetch(request).catch(() =>
-      caches.open(CACHE).then((cache) => cache.match('index.html'))
-        .then((page) => page || Response.error())));
+    // The kept page, whatever its options in the address (?speed=2, ?mute); the network only
+    // when nothing is kept.
+    event.respondWith(caches.open(CACHE).then((cache) => cache.match('index.html'))
+      .then((page) => page || fetch(request)));
     return;
   }
   event.respondWith(caches.open(CACHE).then((cache) => cache.match(request, { ignoreSearch: true }))

@@ -15,7 +15,7 @@ sys.path.insert(0, TOOLS)
 import web_dist  # noqa: E402
 
 PAGE = ('<html><head><link rel="icon" href="data:,"></head>'
-        '<body><script src="qolt_web.js"></script></body></html>\n')
+        f'<body>{web_dist.SCRIPT_TAG}></script></body></html>\n')
 
 
 class WebDist(unittest.TestCase):

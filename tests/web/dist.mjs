@@ -1,16 +1,18 @@
 // The page as a folder to host anywhere (`bash tools/web.sh dist DIR`), served by a plain static
 // server with nothing of the build folder: it holds only the page's own files, named for their
 // content; Chromium finds it installable as an app; it plays; and after that first visit it
-// plays again with the server gone and the network cut, from what its service worker kept.
+// plays again with the server gone and the network cut, from what its service worker kept. Copies
+// of it with a file missing or cut say so, naming the file; an installed copy whose server has a
+// new version only in part plays on the version it has, and shows the new one once it is whole.
 //   node tests/web/dist.mjs DIR
 // Closes with "N passed, N failed" and exits non-zero when anything failed.
-import { spawn } from 'node:child_process';
+import { execFileSync, spawn } from 'node:child_process';
 import crypto from 'node:crypto';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { chromium } from 'playwright-core';
-import { check, chromiumPath, readPng, results, runHeadless, setUpFailed, test } from './harness.mjs';
+import { check, chromiumPath, readPng, repo, results, runHeadless, setUpFailed, test } from './harness.mjs';
 
 process.on('uncaughtException', (e) => setUpFailed('the test run itself', e));
 process.on('unhandledRejection', (e) => setUpFailed('the test run itself', e));
@@ -56,9 +58,9 @@ async function untilScreen(page, want, what) {
 }
 
 // A plain static server: Python's, on a free port, serving the folder and nothing else.
-function startServer() {
+function startServer(folder = dir) {
   return new Promise((resolve, reject) => {
-    const server = spawn('python3', ['-u', '-m', 'http.server', '0', '--bind', '127.0.0.1', '--directory', dir],
+    const server = spawn('python3', ['-u', '-m', 'http.server', '0', '--bind', '127.0.0.1', '--directory', folder],
                          { stdio: ['ignore', 'pipe', 'pipe'] });
     let text = '';
     const timer = setTimeout(() => reject(new Error(`the server said nothing of its port: ${text}`)), 10000);
@@ -74,12 +76,45 @@ function startServer() {
   });
 }
 
-let server, url, context;
+let server, url, context, copies;
 const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'qolt-web-profile-'));
+// Copies of the folder to break, served by a server of their own, each in a folder of its own.
+const copiesDir = fs.mkdtempSync(path.join(os.tmpdir(), 'qolt-web-copies-'));
 const cleanUp = () => {
   if (server) server.kill();
+  if (copies) copies.server.kill();
   fs.rmSync(profile, { recursive: true, force: true });
+  fs.rmSync(copiesDir, { recursive: true, force: true });
 };
+const fileOf = (folder, kind) => fs.readdirSync(folder).find((n) => new RegExp(`^qolt_web\\.[0-9a-f]{16}\\.${kind}$`).test(n));
+function copyOfFolder(name) {
+  const folder = path.join(copiesDir, name);
+  fs.cpSync(dir, folder, { recursive: true });
+  return folder;
+}
+const statusOf = (page) => page.evaluate(() => {
+  const el = document.getElementById('qolt-status');
+  return el.hidden ? '' : el.textContent;
+});
+// The next version of the page, written by the folder's own writer: the same files but for a
+// script that differs by a comment, so that only the page, the worker and the script are new.
+function nextVersion(folder) {
+  const input = path.join(copiesDir, 'next-input');
+  const icons = path.join(copiesDir, 'next-icons');
+  const out = path.join(copiesDir, 'next');
+  fs.mkdirSync(input);
+  fs.mkdirSync(icons);
+  fs.copyFileSync(path.join(repo, 'src/host/web/index.html'), path.join(input, 'index.html'));
+  fs.writeFileSync(path.join(input, 'qolt_web.js'),
+                   Buffer.concat([fs.readFileSync(path.join(folder, fileOf(folder, 'js'))), Buffer.from('\n// the next version\n')]));
+  fs.copyFileSync(path.join(folder, fileOf(folder, 'wasm')), path.join(input, 'qolt_web.wasm'));
+  for (const size of [192, 512]) {
+    const icon = fs.readdirSync(folder).find((n) => n.startsWith(`icon-${size}.`));
+    fs.copyFileSync(path.join(folder, icon), path.join(icons, `icon-${size}.png`));
+  }
+  execFileSync('python3', [path.join(repo, 'tools/web_dist.py'), input, icons, out], { stdio: 'pipe' });
+  return out;
+}
 try {
   ({ server, url } = await startServer());
   // A profile of its own (not an incognito context): installability and service workers as a
@@ -148,6 +183,101 @@ try {
   await test('it plays: Space starts game A and the banner shows as the headless runner draws it', async () => {
     await page.keyboard.press('Space');
     await untilScreen(page, ref.banner, 'the phase banner');
+  });
+
+  await test('a copy with a file missing or cut says the page\'s files are incomplete, naming the file', async () => {
+    // Each a folder beside the others on one server: the script or the wasm gone, or cut half way
+    // (mid-statement) or between two statements (it parses, but stops before it starts the game).
+    const cuts = {
+      half: (data) => data.subarray(0, Math.floor(data.length / 2)),
+      beforeRun: (data) => data.subarray(0, data.lastIndexOf('Module["run"]=run;')),
+    };
+    const cases = [
+      { name: 'script-missing', kind: 'js', fault: null },
+      { name: 'script-cut', kind: 'js', fault: cuts.half },
+      { name: 'script-cut-between-statements', kind: 'js', fault: cuts.beforeRun },
+      { name: 'wasm-missing', kind: 'wasm', fault: null },
+      { name: 'wasm-cut', kind: 'wasm', fault: cuts.half },
+    ];
+    for (const c of cases) {
+      const folder = copyOfFolder(c.name);
+      const file = path.join(folder, fileOf(folder, c.kind));
+      if (c.fault) fs.writeFileSync(file, c.fault(fs.readFileSync(file)));
+      else fs.rmSync(file);
+      c.file = path.basename(file);
+    }
+    copies = await startServer(copiesDir);
+    const failures = [];
+    for (const c of cases) {
+      const page = await context.newPage();
+      try {
+        await page.goto(`${copies.url}${c.name}/`);
+        const said = await until(page, async () => (await statusOf(page)).includes('incomplete') ? statusOf(page)
+                                                    : { ok: false, why: `the page says "${await statusOf(page)}"` },
+                                 `${c.name}: the message`).catch((e) => e.message);
+        if (!said.includes(`files are incomplete: ${c.file} `) || !said.includes('Reload') || /browser|ASSERTIONS/.test(said)) {
+          failures.push(`${c.name}: ${said}`);
+        }
+      } finally {
+        await page.close();
+      }
+    }
+    check(failures.length === 0, failures.join('\n'));
+  });
+
+  await test('an installed copy plays its version until the server has the next one whole, then shows that', async () => {
+    const folder = copyOfFolder('installed');
+    const base = `${copies.url}installed/`;
+    const page = await context.newPage();
+    const scriptName = () => page.evaluate(() => document.getElementById('qolt-script').getAttribute('src'));
+    const keptVersions = () => page.evaluate(async () => (await caches.keys()).filter((k) => k.startsWith('qolt-')));
+    // The worker as far as it gets with what the server has: an update tried, installed or refused.
+    const tryUpdate = () => page.evaluate(async () => {
+      const r = await navigator.serviceWorker.getRegistration();
+      await r.update().catch(() => {});
+      while (r.installing) await new Promise((resolve) => setTimeout(resolve, 50));
+    });
+    try {
+      await page.goto(base);
+      await untilScreen(page, ref.menu, 'the menu of the installed copy');
+      await until(page, () => page.evaluate(() => !!navigator.serviceWorker.controller || { ok: false, why: 'no controlling worker' }),
+                  'the service worker to take the page');
+      const old = { script: fileOf(folder, 'js'), kept: await keptVersions() };
+      const next = nextVersion(folder);
+      const nextScript = fileOf(next, 'js');
+      check(nextScript !== old.script, 'the next version has the same script');
+      fs.copyFileSync(path.join(next, 'index.html'), path.join(folder, 'index.html'));
+      fs.copyFileSync(path.join(next, 'sw.js'), path.join(folder, 'sw.js'));
+      // The server's new page names a script it has not got, then one cut short: the old version plays on.
+      for (const [what, put] of [['missing', () => {}],
+                                 ['cut short', () => fs.writeFileSync(path.join(folder, nextScript),
+                                                                      fs.readFileSync(path.join(next, nextScript)).subarray(0, 1000))]]) {
+        put();
+        await page.reload();
+        await tryUpdate();
+        await page.reload();
+        await untilScreen(page, ref.menu, `the menu with the next script ${what}`);
+        check(await scriptName() === old.script, `with the next script ${what} the page runs ${await scriptName()}`);
+        check(await statusOf(page) === '', `with the next script ${what} the page says "${await statusOf(page)}"`);
+        const kept = await keptVersions();
+        check(JSON.stringify(kept) === JSON.stringify(old.kept), `with the next script ${what} the kept versions are ${kept}`);
+        await page.keyboard.press('Space');
+        await untilScreen(page, ref.banner, `the phase banner with the next script ${what}`);
+      }
+      // The script whole: the next worker keeps it all and takes over, and the next load is the new page.
+      fs.copyFileSync(path.join(next, nextScript), path.join(folder, nextScript));
+      await page.reload();
+      await tryUpdate();
+      await until(page, async () => {
+        const kept = await keptVersions();
+        return (kept.length === 1 && kept[0] !== old.kept[0]) || { ok: false, why: `kept ${kept}` };
+      }, 'the next version to be kept in place of the old');
+      await page.reload();
+      await untilScreen(page, ref.menu, 'the menu of the next version');
+      check(await scriptName() === nextScript, `after the next version took over the page runs ${await scriptName()}`);
+    } finally {
+      await page.close();
+    }
   });
 
   await test('with the server gone and the network cut it loads again and plays, from what it kept', async () => {
