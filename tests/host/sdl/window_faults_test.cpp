@@ -132,7 +132,7 @@ TEST(SdlHostFaults, AGamepadUnpluggedDuringAJumpReadsCentredAndTheGameGoesOn) {
   SDL_Joystick* pad = nullptr;
   int pad_index = -1;
   bool space_typed = false, pushed = false, unplugged = false, release_seen = false, quit_sent = false;
-  Nanos unplugged_at = -1, pushed_at = -1;
+  Nanos unplugged_at = -1, pushed_at = -1, press_seen_at = -1;
   bool buttons_checked = false;
 
   player.at_trace_point_do = [&] {
@@ -180,7 +180,10 @@ TEST(SdlHostFaults, AGamepadUnpluggedDuringAJumpReadsCentredAndTheGameGoesOn) {
   };
   player.after_pass = [&](Nanos now) {
     constexpr Nanos burst = Pacer::lead_limit + RealtimeHost::pump_interval + RealtimeHost::sync_interval;
-    if (release_seen && !buttons_checked && now >= pushed_at + burst + PressStretcher::min_press) {
+    // The press counts from the pass that took it in (on a loaded machine the pad's event may
+    // come a few passes after the test made it).
+    if (pushed && press_seen_at < 0 && window->stick().button(1)) press_seen_at = now;
+    if (release_seen && !buttons_checked && press_seen_at >= 0 && now >= press_seen_at + burst + PressStretcher::min_press) {
       // The PC's buttons go up as soon as the press has lasted long enough for the game.
       buttons_checked = true;
       EXPECT_FALSE(pc.joystick().button_down(0));
