@@ -256,10 +256,12 @@ else
       installed_here=
       left=()
       while IFS= read -r f; do
-        # The package's own files and folders; the shared ones (/usr, /usr/share/...) stay.
+        # The package's own files and folders; the shared ones (/usr, /usr/share/..., the
+        # frontends' libretro folders) stay.
         case "$f" in /. | /usr | /usr/games | /usr/libexec | /usr/share | /usr/share/applications | \
           /usr/share/doc | /usr/share/icons | /usr/share/icons/hicolor | /usr/share/icons/hicolor/* | \
-          /usr/share/man | /usr/share/man/man6 | /usr/share/metainfo) [ -d "$f" ] && continue ;; esac
+          /usr/share/man | /usr/share/man/man6 | /usr/share/metainfo | /usr/lib | "/usr/$(dirname "$libdir")" | \
+          "/usr/$libdir" | "/usr/$libdir/libretro" | /usr/share/libretro | /usr/share/libretro/info) [ -d "$f" ] && continue ;; esac
         [ -e "$f" ] && left+=("$f")
       done <"$work/files.txt"
       if [ "${#left[@]}" -eq 0 ]; then ok "apt-get purge removes it and nothing of it is left ($(wc -l <"$work/files.txt") paths)"
