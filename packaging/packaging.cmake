@@ -113,7 +113,11 @@ The game runs on an emulated PC of the early 1990s (a 320x200 screen of 256
 colours, the PC speaker, the keyboard, a game-port joystick) in an SDL2
 window, with the keyboard or a gamepad. Its headless runner plays scripts in
 virtual time and writes screenshots, traces and sound, for tests and
-automation.")
+automation.
+.
+The package also holds the game as a libretro core (qolt_libretro.so) for
+RetroArch, GNOME Games and the other libretro frontends, with exact save
+states.")
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${QOLT_MAINTAINER}")
 set(CPACK_DEBIAN_PACKAGE_SECTION games)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)

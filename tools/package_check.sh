@@ -55,7 +55,8 @@ cmake --build --preset package
 version="$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' build/package/CMakeCache.txt)"
 app_id="$(sed -n 's/^QOLT_APP_ID:STRING=//p' build/package/CMakeCache.txt)"
 bindir="$(sed -n 's/^CMAKE_INSTALL_BINDIR:PATH=//p' build/package/CMakeCache.txt)"
-[ -n "$version" ] && [ -n "$app_id" ] && [ -n "$bindir" ] || { echo "package: cannot read the build's version, id or bin folder" >&2; exit 1; }
+libdir="$(sed -n 's/^CMAKE_INSTALL_LIBDIR:PATH=//p' build/package/CMakeCache.txt)"
+[ -n "$version" ] && [ -n "$app_id" ] && [ -n "$bindir" ] && [ -n "$libdir" ] || { echo "package: cannot read the build's version, id or bin folder" >&2; exit 1; }
 cmake --install build/package --prefix "$work/prefix" >/dev/null
 rm -f build/package/qolt_*.deb
 (cd build/package && cpack -G DEB >/dev/null)
@@ -105,7 +106,9 @@ check_installed() {
   local missing=() f
   for f in "$prog" "$prefix/libexec/qolt/qolt-window" "$share/applications/$app_id.desktop" \
            "$share/metainfo/$app_id.metainfo.xml" "$share/man/man6/qolt.6.gz" "$doc/README.md" \
-           "$doc/QUIRKS.md" "$doc/copyright" "$doc/changelog.gz"; do
+           "$doc/QUIRKS.md" "$doc/copyright" "$doc/changelog.gz" "$prefix/$libdir/libretro/qolt_libretro.so" \
+           "$prefix/$libdir/libretro/qolt_libretro.libretro" "$share/libretro/info/qolt_libretro.info" \
+           "$share/metainfo/$app_id.libretro.metainfo.xml"; do
     [ -f "$f" ] || missing+=("${f#"$prefix"/}")
   done
   for size in 16 32 48 64 128 256; do
@@ -117,6 +120,16 @@ check_installed() {
   check "$where: the desktop entry passes desktop-file-validate" desktop-file-validate "$share/applications/$app_id.desktop"
   check "$where: the AppStream metadata passes appstreamcli validate --no-net" \
     appstreamcli validate --no-net "$share/metainfo/$app_id.metainfo.xml"
+  check "$where: the libretro core's AppStream add-on passes appstreamcli validate --no-net" \
+    appstreamcli validate --no-net "$share/metainfo/$app_id.libretro.metainfo.xml"
+  check "$where: the libretro core's add-on extends RetroArch's id" \
+    grep -q '<extends>com.libretro.RetroArch</extends>' "$share/metainfo/$app_id.libretro.metainfo.xml"
+  check "$where: the libretro core exports the retro_* functions and nothing else" sh -c "
+    syms=\$(nm -D --defined-only '$prefix/$libdir/libretro/qolt_libretro.so' | awk '\$2 == \"T\" { print \$3 }')
+    echo \"\$syms\" | grep -qx retro_run && ! echo \"\$syms\" | grep -vq '^retro_' || { echo \"\$syms\"; exit 1; }"
+  check "$where: the core's info and GNOME Games descriptor name the module and this version" sh -c "
+    grep -qx 'display_version = \"$version\"' '$share/libretro/info/qolt_libretro.info' &&
+    grep -qx 'Module=qolt_libretro.so' '$prefix/$libdir/libretro/qolt_libretro.libretro'"
   for size in 16 32 48 64 128 256; do
     check "$where: the ${size}x${size} icon is the figure, crisp, on a transparent square" \
       python3 -c "$icon_check" "$share/icons/hicolor/${size}x${size}/apps/$app_id.png" "$size"
@@ -143,7 +156,7 @@ check_installed() {
   # but the linker drops the programs' CET marking, since Debian's start files (Scrt1.o, crti.o)
   # carry none.
   local bin
-  for bin in "$prog" "$prefix/libexec/qolt/qolt-window"; do
+  for bin in "$prog" "$prefix/libexec/qolt/qolt-window" "$prefix/$libdir/libretro/qolt_libretro.so"; do
     check "$where: ${bin##*/} is built hardened (hardening-check)" hardening-check --quiet --nocfprotection "$bin"
   done
 
@@ -243,10 +256,12 @@ else
       installed_here=
       left=()
       while IFS= read -r f; do
-        # The package's own files and folders; the shared ones (/usr, /usr/share/...) stay.
+        # The package's own files and folders; the shared ones (/usr, /usr/share/..., the
+        # frontends' libretro folders) stay.
         case "$f" in /. | /usr | /usr/games | /usr/libexec | /usr/share | /usr/share/applications | \
           /usr/share/doc | /usr/share/icons | /usr/share/icons/hicolor | /usr/share/icons/hicolor/* | \
-          /usr/share/man | /usr/share/man/man6 | /usr/share/metainfo) [ -d "$f" ] && continue ;; esac
+          /usr/share/man | /usr/share/man/man6 | /usr/share/metainfo | /usr/lib | "/usr/$(dirname "$libdir")" | \
+          "/usr/$libdir" | "/usr/$libdir/libretro" | /usr/share/libretro | /usr/share/libretro/info) [ -d "$f" ] && continue ;; esac
         [ -e "$f" ] && left+=("$f")
       done <"$work/files.txt"
       if [ "${#left[@]}" -eq 0 ]; then ok "apt-get purge removes it and nothing of it is left ($(wc -l <"$work/files.txt") paths)"

@@ -7,7 +7,10 @@
 #     state written loads with `qolt --headless --load` and goes on as the core went on;
 #   - keys sent to RetroArch's window (xdotool) with the core's recording on: the headless replay
 #     of the recording ends on RetroArch's last picture;
-#   - the same with rewinding (held) and run-ahead on.
+#   - the same with rewinding (held) and run-ahead on;
+#   - two instances in netplay on 127.0.0.1, the pad played on the host: the replays of both
+#     instances' recordings (the client's from the state the host sent it) reach the same
+#     picture and state at the last moment both played.
 #   bash tools/retroarch_test.sh [BUILD_DIR]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -65,6 +68,7 @@ pause_nonactive = "false"
 netplay_public_announce = "false"
 netplay_nat_traversal = "false"
 netplay_use_mitm_server = "false"
+core_info_cache_enable = "false"
 network_cmd_enable = "false"
 screenshot_directory = "$home/shots"
 savefile_directory = "$home/saves"
@@ -179,4 +183,44 @@ for second in false true; do
     'run_ahead_frames = "2"' "run_ahead_secondary_instance = \"$second\"" >/dev/null
   echo "retroarch_test: ... run-ahead's second instance: $second"
 done
+
+# Netplay: a host and a client on 127.0.0.1, the pad played on the host's window (the RetroPad
+# only: RetroArch's netplay carries no keyboard). The client's recording starts from the state
+# the host sent it; both recordings replayed to the last moment both played give one picture
+# and one state.
+echo "retroarch_test: two instances in netplay"
+port="$(free_port)"
+host="$(make_home netplay-host 'input_player1_start = "enter"' 'input_player1_b = "z"' 'input_player1_y = "a"')"
+client="$(make_home netplay-client)"
+retroarch_in "$host" --host --port "$port" --max-frames=1800 &
+host_pid=$!
+pids+=($host_pid)
+win=""
+for _ in $(seq 100); do win="$(xdotool search --name RetroArch 2>/dev/null | head -1)" && [ -n "$win" ] && break; sleep 0.1; done
+[ -n "$win" ] || fail "netplay: no window of the host"
+for _ in $(seq 100); do grep -q 'joined as player 1' "$host/log" && break; sleep 0.1; done
+retroarch_in "$client" --connect 127.0.0.1 --port "$port" --max-frames=1200 &
+pids+=($!)
+for _ in $(seq 100); do grep -q 'has joined as player 2' "$host/log" && break; sleep 0.1; done
+grep -q 'has joined as player 2' "$host/log" || fail "netplay: the client did not join: $(grep -i netplay "$client/log")"
+xdotool windowfocus --sync "$win" 2>/dev/null || true
+for k in Return Right z Left a Return; do
+  xdotool keydown --window "$win" "$k"; sleep 0.3; xdotool keyup --window "$win" "$k"; sleep 0.2
+done
+wait "$host_pid" || fail "netplay: the host ended with status $?"
+host_rec="$(recording_of "$host")"
+client_rec="$({ grep -l '^[0-9.]* from ' "$client"/saves/.netplay/qolt/qolt-*[0-9].txt || true; } | head -1)"
+[ -n "$client_rec" ] || fail "netplay: the client made no recording from the host's state"
+grep -q ' joystick \| button \| key ' <(tail -n +5 "$host_rec") || fail "netplay: the pad did not reach the game: $(cat "$host_rec")"
+# The last moment both played: the client stops with its frames or when the host goes.
+at="$(python3 -c 'import sys; print(min(sys.argv[1:], key=float))' "$(tail -1 "$host_rec" | cut -d' ' -f1)" \
+  "$(tail -1 "$client_rec" | cut -d' ' -f1)")"
+for rec in "$host_rec" "$client_rec"; do
+  { grep -v ' end$' "$rec" | awk -v t="$at" '$1 + 0 <= t + 0'
+    echo "$at screenshot $rec.png"; echo "$at state $rec.json"; echo "$at end"; } >"$rec.check.txt"
+  (cd "$(dirname "$rec")" && "$qolt" --headless --script "$rec.check.txt") || fail "netplay: $rec does not replay"
+done
+grep -q ' joystick \| button ' <(tail -n +5 "$client_rec") || fail "netplay: the host's pad did not reach the client"
+$same "$host_rec.png" "$client_rec.png" && cmp -s "$host_rec.json" "$client_rec.json" ||
+  fail "netplay: the client's timeline is not the host's at $at s"
 echo "retroarch_test: all passed"

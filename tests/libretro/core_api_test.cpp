@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 #include <libretro.h>
 
+#include <algorithm>
 #include <array>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -370,6 +372,39 @@ TEST_F(CoreTest, StatesAreOfOneSizeAndTheSameForTheSameMoment) {
   std::string error;
   ASSERT_TRUE(decode_state(a, m, &error)) << error;
   EXPECT_EQ(m.moment, frame_time(400));
+}
+
+// The largest state of a long run of generated play fits the fixed size with room to spare: the
+// pad changing every few frames, a key typed into the buffer every frame (the input since the
+// keyframe is what grows a state), for twenty minutes from start-up.
+TEST_F(CoreTest, ALongRunsLargestStateFitsTheFixedSize) {
+  load();
+  std::uint32_t r = 2027;
+  auto next = [&r] { return (r = r * 1664525u + 1013904223u) >> 8; };
+  // Not the menu's up and down: Start then always chooses game A, never the quit screen.
+  const unsigned pad[] = {RETRO_DEVICE_ID_JOYPAD_B, RETRO_DEVICE_ID_JOYPAD_Y, RETRO_DEVICE_ID_JOYPAD_START,
+                          RETRO_DEVICE_ID_JOYPAD_SELECT, RETRO_DEVICE_ID_JOYPAD_LEFT, RETRO_DEVICE_ID_JOYPAD_RIGHT};
+  std::string s(api.retro_serialize_size(), '\0');
+  std::size_t largest = 0;
+  for (int frame = 0; frame < 20 * 60 * 60 && !f.shut_down; ++frame) {
+    if (next() % 4 == 0)
+      for (unsigned id : pad) f.buttons[id] = next() % 3 == 0;
+    if (next() % 50 == 0) f.stick_x = static_cast<int>(next() % 65535) - 32767;
+    const unsigned key = RETROK_a + next() % 26;
+    if (key != RETROK_q) {
+      f.keyboard(true, key, key - RETROK_a + 'a', 0);
+      f.keyboard(false, key, 0, 0);
+    }
+    api.retro_run();
+    ASSERT_TRUE(api.retro_serialize(s.data(), s.size())) << "frame " << frame;
+    // The state file's length: its 32-byte header, then the body whose length is at byte 16.
+    std::size_t body = 0;
+    for (int i = 0; i < 8; ++i) body |= std::size_t{static_cast<unsigned char>(s[16 + static_cast<std::size_t>(i)])} << (8 * i);
+    largest = std::max(largest, 32 + body);
+  }
+  EXPECT_FALSE(f.shut_down) << "the generated play quit the game";
+  std::printf("largest state of the run: %zu bytes of %zu\n", largest, s.size());
+  EXPECT_LT(largest * 4, s.size()) << "a state of " << largest << " bytes leaves less than four times its room";
 }
 
 // Going back to a state and playing the same pad again ends on the same picture and state, also
