@@ -68,7 +68,6 @@ pause_nonactive = "false"
 netplay_public_announce = "false"
 netplay_nat_traversal = "false"
 netplay_use_mitm_server = "false"
-core_info_cache_enable = "false"
 network_cmd_enable = "false"
 screenshot_directory = "$home/shots"
 savefile_directory = "$home/saves"
@@ -102,6 +101,13 @@ print(f'{n*50000000//3//10**9}.{n*50000000//3%10**9:09d}') if ${3:-0} else print
   { grep -v ' end$' "$1"; echo "$at screenshot $2"; echo "$at end"; } >"$1.check.txt"
   "$qolt" --headless --script "$1.check.txt"
 }
+
+# RetroArch keeps what it read of the info files in a cache beside them (core_info.cache): one
+# left by an earlier build would hide the info file as it is now (its savestate features, which
+# netplay needs). It is made again from the info file at the first start. (Reading the info file
+# at every start instead, core_info_cache_enable = "false", made RetroArch's pictures of the key
+# runs come a frame apart from the recordings.)
+rm -f "$(dirname "$core")/info/core_info.cache"
 
 echo "retroarch_test: screenshots after N frames"
 for n in 1 300 421; do
@@ -156,7 +162,7 @@ keys_run() {  # NAME FRAMES AHEAD [config lines...]
   sleep 1
   # RetroArch may make its window again once the core has told its picture's size: each key
   # goes to the window there is now, found again when the one found before has gone.
-  send() {  # keydown|keyup KEY
+  send_key() {  # keydown|keyup KEY
     local try
     for try in 1 2 3 4 5; do
       xdotool "$1" --window "$win" "$2" 2>/dev/null && return 0
@@ -166,7 +172,7 @@ keys_run() {  # NAME FRAMES AHEAD [config lines...]
     fail "$name: the key $2 could not be sent to RetroArch's window"
   }
   for k in Return Right z Left a Down Up Return q r; do
-    send keydown "$k"; sleep 0.3; send keyup "$k"; sleep 0.2
+    send_key keydown "$k"; sleep 0.3; send_key keyup "$k"; sleep 0.2
   done
   wait "$ra" || fail "$name: RetroArch ended with status $?"
   local rec; rec="$(recording_of "$home")"

@@ -159,17 +159,14 @@ void QoltCore::present() {
   const RowBand rows = picture_->update(screen);
   const auto width = static_cast<std::size_t>(picture_->width());
   const unsigned w = static_cast<unsigned>(width), h = static_cast<unsigned>(picture_->height());
-  if (rows.empty() && picture_sent_ && frontend_.can_dupe) {
-    frontend_.video(nullptr, w, h, 0);
-    return;
-  }
-  // The frontend may keep the pointer to show the frame again (a screenshot, a redraw), also
-  // after a load made a new picture: the frame lives in a buffer of the core's own.
+  // The frame is always handed over, never duped with a null one: RetroArch 1.14 takes a
+  // screenshot of a duped frame with the dupe's pitch of 0, every row its first. The frontend
+  // may keep the pointer to show the frame again (a screenshot, a redraw), also after a load
+  // made a new picture: the frame lives in a buffer of the core's own.
   frame_.resize(width * h);
   if (!rows.empty())
     std::memcpy(frame_.data() + static_cast<std::size_t>(rows.first) * width, picture_->row(rows.first),
                 static_cast<std::size_t>(rows.last - rows.first) * width * sizeof(std::uint32_t));
-  picture_sent_ = true;
   frontend_.video(frame_.data(), w, h, width * sizeof(std::uint32_t));
 }
 
@@ -233,7 +230,6 @@ bool QoltCore::unserialize(const void* data, std::size_t size) {
   fresh_ = false;
   stopped_ = false;
   picture_ = std::make_unique<Picture>(PixelOrder::xrgb);
-  picture_sent_ = false;
   sound_ = std::make_unique<FrameSound>(session_->now());
   if (recorder_) {
     const std::string file(core_state_file(bytes));

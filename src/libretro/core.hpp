@@ -92,7 +92,6 @@ class QoltCore {
   std::vector<InputEvent> events_;  // this frame's input
   std::unique_ptr<Picture> picture_;
   std::vector<std::uint32_t> frame_;  // the picture handed to the frontend
-  bool picture_sent_ = false;
   std::unique_ptr<FrameSound> sound_;
   bool stopped_ = false;  // the game ended or stopped with an error: the picture stays
 

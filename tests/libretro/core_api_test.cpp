@@ -86,6 +86,7 @@ struct TestFrontend {
   bool options_changed = false;
   std::string save_dir;
   bool shut_down = false;
+  bool offers_dupes = false;  // the frontend would take a null frame as "the same again"
   std::vector<std::uint32_t> frame;  // the last picture, 320 pixels a row (or 640)
   unsigned width = 0, height = 0;
   std::vector<std::int16_t> sound;   // stereo frames
@@ -127,8 +128,11 @@ struct TestFrontend {
       case RETRO_ENVIRONMENT_SET_SUPPORT_NO_GAME:
       case RETRO_ENVIRONMENT_SET_VARIABLES:
         return true;
+      case RETRO_ENVIRONMENT_GET_CAN_DUPE:
+        *static_cast<bool*>(data) = f.offers_dupes;
+        return true;
       default:
-        return false;  // no log, no dupes: every frame is handed over whole
+        return false;  // no log
     }
   }
   static void video(const void* data, unsigned w, unsigned h, std::size_t pitch) {
@@ -357,6 +361,17 @@ TEST_F(RecordingTest, TheKeyboardReachesTheKeyBufferAsInTheWindow) {
       EXPECT_EQ(added.substr(added.find(' ') + 1), std::string(k.line) + "\n");
     }
   }
+}
+
+// A frontend that takes dupes still gets every frame whole, with its pitch: RetroArch takes a
+// screenshot of a duped frame with the dupe's pitch of 0 (every row its first). The title and the
+// menu stand still for many frames.
+TEST_F(CoreTest, EveryFrameIsHandedOverWholeAlsoToAFrontendThatTakesDupes) {
+  f.offers_dupes = true;
+  load();
+  for (int i = 0; i < 300; ++i) api.retro_run();  // video() asserts a frame with data each time
+  EXPECT_EQ(f.width, 320u);
+  EXPECT_EQ(f.frame.size(), 320u * 200u);
 }
 
 TEST_F(CoreTest, StatesAreOfOneSizeAndTheSameForTheSameMoment) {
