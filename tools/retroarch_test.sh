@@ -147,6 +147,23 @@ replay_end "$rec" "$home/replay.png"
 $same "$home/loaded.png" "$home/replay.png" || fail "the state loaded headless does not go on as the core did"
 [ "$(stat -c %s "$home/saved.state")" = "$(stat -c %s "$home/states/QOLT.state")" ] || fail "states of two sizes"
 
+# A key sent to RetroArch's window, $win (found again when the one found before has gone:
+# RetroArch may make its window again once the core has told its picture's size). Of the
+# windows there, the newest (one RetroArch), or with win_pick=head the oldest (in netplay the
+# host's, made again before the client came).
+win_pick=tail
+find_window() { xdotool search --name RetroArch 2>/dev/null | "$win_pick" -1; }
+send_key() {  # keydown|keyup KEY
+  local try
+  for try in 1 2 3 4 5; do
+    xdotool "$1" --window "$win" "$2" 2>/dev/null && return 0
+    win="$(find_window)"
+    xdotool windowfocus --sync "$win" 2>/dev/null || true
+    sleep 0.2
+  done
+  fail "the key $2 could not be sent to RetroArch's window"
+}
+
 # Keys sent to the window while RetroArch runs for FRAMES frames; the recording's replay must
 # end on its last picture.
 keys_run() {  # NAME FRAMES AHEAD [config lines...]
@@ -156,21 +173,10 @@ keys_run() {  # NAME FRAMES AHEAD [config lines...]
   retroarch_in "$home" --max-frames="$frames" --max-frames-ss --max-frames-ss-path="$home/shots/ra.png" &
   local ra=$!
   pids+=($ra)
-  local win=""
-  for _ in $(seq 100); do win="$(xdotool search --name RetroArch 2>/dev/null | tail -1)" && [ -n "$win" ] && break; sleep 0.1; done
+  win="" win_pick=tail
+  for _ in $(seq 100); do win="$(find_window)" && [ -n "$win" ] && break; sleep 0.1; done
   [ -n "$win" ] || fail "$name: no RetroArch window"
   sleep 1
-  # RetroArch may make its window again once the core has told its picture's size: each key
-  # goes to the window there is now, found again when the one found before has gone.
-  send_key() {  # keydown|keyup KEY
-    local try
-    for try in 1 2 3 4 5; do
-      xdotool "$1" --window "$win" "$2" 2>/dev/null && return 0
-      win="$(xdotool search --name RetroArch 2>/dev/null | tail -1)"
-      sleep 0.2
-    done
-    fail "$name: the key $2 could not be sent to RetroArch's window"
-  }
   for k in Return Right z Left a Down Up Return q r; do
     send_key keydown "$k"; sleep 0.3; send_key keyup "$k"; sleep 0.2
   done
@@ -201,17 +207,20 @@ client="$(make_home netplay-client)"
 retroarch_in "$host" --host --port "$port" --max-frames=1800 &
 host_pid=$!
 pids+=($host_pid)
-win=""
-for _ in $(seq 100); do win="$(xdotool search --name RetroArch 2>/dev/null | head -1)" && [ -n "$win" ] && break; sleep 0.1; done
+win="" win_pick=head
+for _ in $(seq 100); do win="$(find_window)" && [ -n "$win" ] && break; sleep 0.1; done
 [ -n "$win" ] || fail "netplay: no window of the host"
 for _ in $(seq 100); do grep -q 'joined as player 1' "$host/log" && break; sleep 0.1; done
 retroarch_in "$client" --connect 127.0.0.1 --port "$port" --max-frames=1200 &
 pids+=($!)
 for _ in $(seq 100); do grep -q 'has joined as player 2' "$host/log" && break; sleep 0.1; done
 grep -q 'has joined as player 2' "$host/log" || fail "netplay: the client did not join: $(grep -i netplay "$client/log")"
+win="$(find_window)"  # the host's window as it is now
+# The keys go in as the X server's own (XTEST), which RetroArch reads, only to the window that
+# has the focus: the host's, not the client's that came after it.
 xdotool windowfocus --sync "$win" 2>/dev/null || true
 for k in Return Right z Left a Return; do
-  xdotool keydown --window "$win" "$k"; sleep 0.3; xdotool keyup --window "$win" "$k"; sleep 0.2
+  send_key keydown "$k"; sleep 0.3; send_key keyup "$k"; sleep 0.2
 done
 wait "$host_pid" || fail "netplay: the host ended with status $?"
 host_rec="$(recording_of "$host")"
