@@ -13,8 +13,10 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 repo="$PWD"
 
-lock="${TMPDIR:-/tmp}/qolt-package-check.lock"
-exec 9>>"$lock"
+# One check at a time on a machine (the .deb is installed and purged system-wide). The lock is
+# held on the temporary folder itself, so that no lock file is left behind.
+lock="${TMPDIR:-/tmp}"
+exec 9<"$lock"
 if ! flock -n 9; then
   echo "package: another package check is running (it holds $lock); waiting for it to end"
   flock 9

@@ -29,26 +29,16 @@ namespace {
 namespace fs = std::filesystem;
 using namespace qolt::testing;
 
-// The core's functions, looked up once in the loaded module.
+// The core's functions, looked up once in the loaded module (listed once, for the members and their look-ups).
 struct CoreApi {
   void* module = nullptr;
+#define QOLT_RETRO_FNS(X)                                                                       \
+  X(retro_set_environment) X(retro_set_video_refresh) X(retro_set_audio_sample_batch)          \
+  X(retro_set_input_poll) X(retro_set_input_state) X(retro_init) X(retro_deinit)               \
+  X(retro_get_system_info) X(retro_get_system_av_info) X(retro_load_game) X(retro_unload_game) \
+  X(retro_run) X(retro_reset) X(retro_serialize_size) X(retro_serialize) X(retro_unserialize)
 #define QOLT_RETRO_FN(name) decltype(&::name) name = nullptr;
-  QOLT_RETRO_FN(retro_set_environment)
-  QOLT_RETRO_FN(retro_set_video_refresh)
-  QOLT_RETRO_FN(retro_set_audio_sample_batch)
-  QOLT_RETRO_FN(retro_set_input_poll)
-  QOLT_RETRO_FN(retro_set_input_state)
-  QOLT_RETRO_FN(retro_init)
-  QOLT_RETRO_FN(retro_deinit)
-  QOLT_RETRO_FN(retro_get_system_info)
-  QOLT_RETRO_FN(retro_get_system_av_info)
-  QOLT_RETRO_FN(retro_load_game)
-  QOLT_RETRO_FN(retro_unload_game)
-  QOLT_RETRO_FN(retro_run)
-  QOLT_RETRO_FN(retro_reset)
-  QOLT_RETRO_FN(retro_serialize_size)
-  QOLT_RETRO_FN(retro_serialize)
-  QOLT_RETRO_FN(retro_unserialize)
+  QOLT_RETRO_FNS(QOLT_RETRO_FN)
 #undef QOLT_RETRO_FN
 
   static const CoreApi& get() {
@@ -57,22 +47,7 @@ struct CoreApi {
       a.module = dlopen(QOLT_LIBRETRO_CORE, RTLD_NOW | RTLD_LOCAL);
       if (!a.module) return a;
 #define QOLT_RETRO_FN(name) a.name = reinterpret_cast<decltype(&::name)>(dlsym(a.module, #name));
-      QOLT_RETRO_FN(retro_set_environment)
-      QOLT_RETRO_FN(retro_set_video_refresh)
-      QOLT_RETRO_FN(retro_set_audio_sample_batch)
-      QOLT_RETRO_FN(retro_set_input_poll)
-      QOLT_RETRO_FN(retro_set_input_state)
-      QOLT_RETRO_FN(retro_init)
-      QOLT_RETRO_FN(retro_deinit)
-      QOLT_RETRO_FN(retro_get_system_info)
-      QOLT_RETRO_FN(retro_get_system_av_info)
-      QOLT_RETRO_FN(retro_load_game)
-      QOLT_RETRO_FN(retro_unload_game)
-      QOLT_RETRO_FN(retro_run)
-      QOLT_RETRO_FN(retro_reset)
-      QOLT_RETRO_FN(retro_serialize_size)
-      QOLT_RETRO_FN(retro_serialize)
-      QOLT_RETRO_FN(retro_unserialize)
+      QOLT_RETRO_FNS(QOLT_RETRO_FN)
 #undef QOLT_RETRO_FN
       return a;
     }();
