@@ -152,7 +152,9 @@ $same "$home/loaded.png" "$home/replay.png" || fail "the state loaded headless d
 # windows there, the newest (one RetroArch), or with win_pick=head the oldest (in netplay the
 # host's, made again before the client came).
 win_pick=tail
-find_window() { xdotool search --name RetroArch 2>/dev/null | "$win_pick" -1; }
+find_window() {  # (sed, not head: head would end xdotool's output early, a failure under pipefail)
+  { xdotool search --name RetroArch 2>/dev/null || true; } | if [ "$win_pick" = head ]; then sed -n 1p; else sed -n '$p'; fi
+}
 send_key() {  # keydown|keyup KEY
   local try
   for try in 1 2 3 4 5; do
