@@ -13,6 +13,7 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -45,7 +46,9 @@ struct Core {
   static const Core& get() {
     static const Core core = [] {
       Core c;
-      c.module = dlopen(QOLT_LIBRETRO_CORE, RTLD_NOW | RTLD_LOCAL);
+      // QOLT_BENCH_CORE names another build of the core, to set two side by side.
+      const char* other = std::getenv("QOLT_BENCH_CORE");
+      c.module = dlopen(other && *other ? other : QOLT_LIBRETRO_CORE, RTLD_NOW | RTLD_LOCAL);
       if (!c.module) return c;
       auto fn = [&c](auto& slot, const char* name) {
         slot = reinterpret_cast<std::remove_reference_t<decltype(slot)>>(dlsym(c.module, name));

@@ -19,6 +19,10 @@ ColourSet colours_of(const std::uint8_t* indices, std::size_t n) {
   return set;
 }
 
+void add_colours(ColourSet& to, const ColourSet& more) {
+  for (std::size_t i = 0; i < to.size(); ++i) to[i] |= more[i];
+}
+
 bool shares_any(const ColourSet& a, const ColourSet& b) {
   return ((a[0] & b[0]) | (a[1] & b[1]) | (a[2] & b[2]) | (a[3] & b[3])) != 0;
 }
@@ -58,8 +62,9 @@ std::pair<std::size_t, std::size_t> differing_columns(const std::uint8_t* a, con
 RowBand Picture::update(Screen& screen) {
   const ScreenMode mode = screen.mode();
   if (!behind(screen)) return {};
-  int drawn_first = screen.drawn_first(), drawn_last = screen.drawn_last();
-  screen.forget_drawn_rows();
+  // What was drawn on, as the screen tells it; the text modes' picture is drawn anew from the
+  // cells, so all of it is looked at.
+  const DrawnArea& drawn = screen.drawn();
   const std::uint8_t* indices = screen.pixel_data();
   int w = Screen::width;
   int h = Screen::height;
@@ -75,13 +80,17 @@ RowBand Picture::update(Screen& screen) {
   ColourSet recoloured{};
   bool recolour = false;
   if (everything || screen.palette() != palette_) {
-    for (std::size_t i = 0; i < 256; ++i) {
-      const std::uint32_t p = pixel_of(screen.palette()[i], order_);
-      if (everything || p != colours_[i]) {
+    // Sixteen entries at a time: a pulsing colour changes one or two of them.
+    static_assert(sizeof(Rgb6) == 3 && sizeof(Palette) == 768);
+    constexpr std::size_t block = 16;
+    for (std::size_t first = 0; first < 256; first += block) {
+      if (!everything && std::memcmp(&screen.palette()[first], &palette_[first], block * sizeof(Rgb6)) == 0) continue;
+      for (std::size_t i = first; i < first + block; ++i) {
+        if (!everything && screen.palette()[i] == palette_[i]) continue;
+        colours_[i] = pixel_of(screen.palette()[i], order_);
         recoloured[i >> 6] |= std::uint64_t{1} << (i & 63);
         recolour = true;
       }
-      colours_[i] = p;
     }
   }
   width_ = w;
@@ -92,48 +101,101 @@ RowBand Picture::update(Screen& screen) {
     pixels_.assign(n, 0);
     indices_.assign(n, 0);
     row_colours_.assign(static_cast<std::size_t>(h), ColourSet{});
+    recolour_columns_.assign(static_cast<std::size_t>(h), RecolourColumns{});
   }
-  // Rows nobody drew on are as they were, unless their colours changed (the text modes'
-  // picture is drawn anew from the cells: all of it is looked at).
-  if (everything || recolour || mode != ScreenMode::graphics256) {
-    drawn_first = 0;
-    drawn_last = h;
+  const bool all_drawn = everything || mode != ScreenMode::graphics256;
+  // A recolouring looks at every row; otherwise only the rows drawn on can have changed.
+  if (!recolour && !all_drawn && drawn.empty()) {
+    screen.forget_drawn();
+    generation_ = screen.generation();
+    return {};
   }
-  drawn_first = std::max(drawn_first, 0);
-  drawn_last = std::min(drawn_last, h);
   RowBand band{h, 0};
-  if (drawn_last <= drawn_first) drawn_first = drawn_last = h;
-  // Most of the times the screen is looked at, the game has drawn what was there already (a
-  // figure put back in its place): one comparison of the rows drawn on tells.
-  const std::size_t at = static_cast<std::size_t>(drawn_first) * row_bytes;
-  const std::size_t span = static_cast<std::size_t>(drawn_last - drawn_first) * row_bytes;
-  const bool same = !everything && !recolour && std::memcmp(indices + at, indices_.data() + at, span) == 0;
-  for (int y = same ? h : drawn_first; y < drawn_last; ++y) {
+  for (int y = 0; y < h; ++y) {
+    // Rows nobody drew on are as they were; in a row drawn on, only its drawn columns.
+    const bool drawn_row = all_drawn || drawn.rows_drawn().has(y);
+    if (!recolour && !drawn_row) continue;
     const std::uint8_t* in = indices + static_cast<std::size_t>(y) * row_bytes;
     std::uint8_t* kept = indices_.data() + static_cast<std::size_t>(y) * row_bytes;
-    // A figure that moved changes a few columns of its rows: only those are converted, unless
-    // the row's colours changed with the palette (then all of it is).
-    const bool moved = std::memcmp(in, kept, row_bytes) != 0;
-    auto [from, to] = moved ? differing_columns(in, kept, row_bytes) : std::pair<std::size_t, std::size_t>{0, 0};
-    ColourSet& shown = row_colours_[static_cast<std::size_t>(y)];
-    const bool recoloured_row = everything || (recolour && shares_any(shown, recoloured));
-    if (!moved && !recoloured_row) continue;
-    if (moved || everything) {
-      std::memcpy(kept + from, in + from, to - from);
+    const auto row = static_cast<std::size_t>(y);
+    ColourSet& shown = row_colours_[row];
+    bool changed = false;
+    if (everything) {
+      std::memcpy(kept, in, row_bytes);
       shown = colours_of(in, row_bytes);
+      convert_row(in, y, 0, row_bytes);
+      changed = true;
+    } else {
+      // Most rows drawn on show what they showed (a figure put back in its place, the level's
+      // lines drawn over themselves). A figure that moved changes a few columns of its rows:
+      // only those are converted. Their colours join the row's; a colour that left the row
+      // stays in its set until the row is next looked at whole, which only costs a needless look.
+      const auto left = static_cast<std::size_t>(all_drawn ? 0 : drawn.from(y));
+      const auto right = all_drawn ? row_bytes : std::min(row_bytes, static_cast<std::size_t>(drawn.to(y)));
+      if (drawn_row && left < right && std::memcmp(in + left, kept + left, right - left) != 0) {
+        auto [from, to] = differing_columns(in + left, kept + left, right - left);
+        from += left;
+        to += left;
+        std::memcpy(kept + from, in + from, to - from);
+        add_colours(shown, colours_of(in + from, to - from));
+        recolour_columns_[row].known = false;
+        changed = convert_row(in, y, from, to);
+      }
+      if (recolour && shares_any(shown, recoloured)) changed |= recolour_row(in, y, recoloured);
     }
-    if (recoloured_row) from = 0, to = row_bytes;
-    if (convert_row(in, y, from, to) || everything) {
+    if (changed) {
       if (band.first > y) band.first = y;
       band.last = y + 1;
     }
   }
+  screen.forget_drawn();
   ready_ = true;
   mode_ = mode;
   generation_ = screen.generation();
   palette_ = screen.palette();
   if (band.empty()) return {};
   return band;
+}
+
+bool Picture::recolour_row(const std::uint8_t* indices, int y, const ColourSet& recoloured) {
+  const auto row = static_cast<std::size_t>(y);
+  RecolourColumns& columns = recolour_columns_[row];
+  ColourSet& shown = row_colours_[row];
+  // A pulsing colour changes again and again in rows that stay as they are: the runs of
+  // columns that show it are found once, and then only those are converted.
+  const ColourSet wanted = {recoloured[0] & shown[0], recoloured[1] & shown[1], recoloured[2] & shown[2],
+                            recoloured[3] & shown[3]};
+  const bool covered = ((wanted[0] & ~columns.colours[0]) | (wanted[1] & ~columns.colours[1]) |
+                        (wanted[2] & ~columns.colours[2]) | (wanted[3] & ~columns.colours[3])) == 0;
+  if (!columns.known || !covered) {
+    columns.known = true;
+    columns.colours = wanted;
+    columns.runs.clear();
+    const auto w = static_cast<std::size_t>(width_);
+    ColourSet exact{};
+    for (std::size_t x = 0; x < w; ++x) {
+      const std::uint8_t c = indices[x];
+      const std::uint64_t bit = std::uint64_t{1} << (c & 63);
+      exact[c >> 6] |= bit;
+      if (!(wanted[c >> 6] & bit)) continue;
+      RecolourColumns::Run* last = columns.runs.empty() ? nullptr : &columns.runs.back();
+      if (last && last->from + last->length == x && indices[last->from] == c) {
+        ++last->length;
+      } else {
+        columns.runs.push_back({static_cast<std::uint16_t>(x), 1});
+      }
+    }
+    shown = exact;  // the whole row was looked at: its colours are known exactly again
+  }
+  // A run shows one colour, whose pixels were all converted alike: its first tells if it changed.
+  std::uint32_t* out = pixels_.data() + row * static_cast<std::size_t>(width_);
+  std::uint32_t differ = 0;
+  for (const RecolourColumns::Run& run : columns.runs) {
+    const std::uint32_t p = colours_[indices[run.from]];
+    differ |= out[run.from] ^ p;
+    std::fill_n(out + run.from, run.length, p);
+  }
+  return differ != 0;
 }
 
 bool Picture::all_black() const {

@@ -30,7 +30,11 @@ std::uint32_t pixel_of(const Rgb6& colour, PixelOrder order);
 
 class Picture {
  public:
-  explicit Picture(PixelOrder order) : order_(order) {}
+  // The pixels stay at one address for the picture's life (every picture of the screen's
+  // modes fits): a frontend may keep the pointer it was handed.
+  explicit Picture(PixelOrder order) : order_(order) {
+    pixels_.reserve(static_cast<std::size_t>(Screen::widest_picture) * Screen::height);
+  }
 
   // Brings the picture up to date with the screen and returns the rows that changed since the
   // last update (empty: the very same picture). The first update and a change of mode or size
@@ -44,6 +48,10 @@ class Picture {
   bool behind(const Screen& screen) const {
     return !ready_ || screen.mode() != mode_ || screen.generation() != generation_ || screen.palette() != palette_;
   }
+
+  // Forgets what was converted: the next update converts everything (for a screen put back
+  // from a save state, whose count of drawing operations starts anew).
+  void forget() { ready_ = false; }
 
   const std::uint32_t* pixels() const { return pixels_.data(); }
   const std::uint32_t* row(int y) const { return pixels_.data() + static_cast<std::size_t>(y) * width_; }
@@ -59,6 +67,8 @@ class Picture {
   // Converts columns [from, to) of row `y` of `indices` into the picture; true if any of
   // those pixels changed.
   bool convert_row(const std::uint8_t* indices, int y, std::size_t from, std::size_t to);
+  // Converts the pixels of row `y` that show a colour of `recoloured`; true if any changed.
+  bool recolour_row(const std::uint8_t* indices, int y, const ColourSet& recoloured);
 
   PixelOrder order_;
   bool ready_ = false;
@@ -68,7 +78,18 @@ class Picture {
   Palette palette_{};
   std::uint32_t colours_[256] = {};
   std::vector<std::uint8_t> indices_;  // the palette indices last converted
-  std::vector<ColourSet> row_colours_; // the colours each row of them shows
+  std::vector<ColourSet> row_colours_; // the colours each row of them shows, and maybe a few more
+  // The columns of a row that show some colours, as runs of one colour, found when those
+  // colours changed, kept until the row is drawn on.
+  struct RecolourColumns {
+    struct Run {
+      std::uint16_t from, length;
+    };
+    bool known = false;
+    ColourSet colours{};
+    std::vector<Run> runs;
+  };
+  std::vector<RecolourColumns> recolour_columns_;
   std::vector<std::uint32_t> pixels_;
   IndexedImage text_picture_;          // the text modes' picture, drawn from their cells
 };

@@ -9,6 +9,7 @@
 #include "host/fnv1a.hpp"
 #include "host/state_file.hpp"
 #include "libretro/core_state.hpp"
+#include "libretro/stereo.hpp"
 #include "platform/errors.hpp"
 
 namespace qolt {
@@ -64,10 +65,9 @@ class QoltCore::FrameSound final : public SampleStream {
 
  private:
   void take(const std::int16_t* samples, std::size_t count) override {
-    for (std::size_t i = 0; i < count; ++i) {
-      frames.push_back(samples[i]);
-      frames.push_back(samples[i]);
-    }
+    const std::size_t at = frames.size();
+    frames.resize(at + 2 * count);
+    mono_to_stereo(samples, count, frames.data() + at);
   }
 };
 
@@ -85,7 +85,6 @@ void QoltCore::init() {
   picture_ = std::make_unique<Picture>(PixelOrder::xrgb);
   sound_ = std::make_unique<FrameSound>(session_->now());
   events_.reserve(16);
-  frame_.reserve(640 * 200);  // the widest picture: the buffer never moves
 }
 
 QoltCore::~QoltCore() { end_recording(); }
@@ -156,18 +155,13 @@ void QoltCore::play_sound() {
 void QoltCore::present() {
   if (!frontend_.video) return;
   Screen& screen = session_->pc().screen();
-  const RowBand rows = picture_->update(screen);
-  const auto width = static_cast<std::size_t>(picture_->width());
-  const unsigned w = static_cast<unsigned>(width), h = static_cast<unsigned>(picture_->height());
+  picture_->update(screen);
   // The frame is always handed over, never duped with a null one: RetroArch 1.14 takes a
   // screenshot of a duped frame with the dupe's pitch of 0, every row its first. The frontend
-  // may keep the pointer to show the frame again (a screenshot, a redraw), also after a load
-  // made a new picture: the frame lives in a buffer of the core's own.
-  frame_.resize(width * h);
-  if (!rows.empty())
-    std::memcpy(frame_.data() + static_cast<std::size_t>(rows.first) * width, picture_->row(rows.first),
-                static_cast<std::size_t>(rows.last - rows.first) * width * sizeof(std::uint32_t));
-  frontend_.video(frame_.data(), w, h, width * sizeof(std::uint32_t));
+  // may keep the pointer to show the frame again (a screenshot, a redraw), also after a load:
+  // the picture's pixels never move.
+  const unsigned w = static_cast<unsigned>(picture_->width()), h = static_cast<unsigned>(picture_->height());
+  frontend_.video(picture_->pixels(), w, h, static_cast<std::size_t>(w) * sizeof(std::uint32_t));
 }
 
 void QoltCore::game_stopped(Advance why) {
@@ -229,7 +223,7 @@ bool QoltCore::unserialize(const void* data, std::size_t size) {
   pad_ = pad;
   fresh_ = false;
   stopped_ = false;
-  picture_ = std::make_unique<Picture>(PixelOrder::xrgb);
+  picture_->forget();
   sound_ = std::make_unique<FrameSound>(session_->now());
   if (recorder_) {
     const std::string file(core_state_file(bytes));

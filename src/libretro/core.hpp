@@ -91,7 +91,6 @@ class QoltCore {
   std::vector<std::string> typed_;  // keys waiting for the next frame
   std::vector<InputEvent> events_;  // this frame's input
   std::unique_ptr<Picture> picture_;
-  std::vector<std::uint32_t> frame_;  // the picture handed to the frontend
   std::unique_ptr<FrameSound> sound_;
   bool stopped_ = false;  // the game ended or stopped with an error: the picture stays
 

@@ -374,8 +374,8 @@ bool replay(Screen& screen, const ReadScript& script) {
   }
   st.blind = r.end.blind;
   st.stay = r.end.stay;
+  if (r.written > 0) screen.touch_spans(r.spans);
   time.charge(cost);
-  if (r.written > 0) screen.touch();
   return true;
 }
 
@@ -387,9 +387,6 @@ class Interpreter {
   explicit Interpreter(Screen& screen, std::vector<DrawReplay::Run>* runs = nullptr)
       : screen_(screen), st_(screen.draw_state()), time_(screen.time()), runs_(runs) {}
 
-  ~Interpreter() {
-    if (written_ > 0) screen_.touch();
-  }
 
   void run(const std::vector<DrawCommand>& commands) {
     using Kind = DrawCommand::Kind;
@@ -406,7 +403,8 @@ class Interpreter {
         case Kind::colour: st_.colour = static_cast<std::uint8_t>(c.a); break;
         case Kind::paint:
           charge_pixels(flood_fill(Surface{screen_.pixel_data(), screen_w, screen_h}, st_.pen_x, st_.pen_y,
-                                   static_cast<std::uint8_t>(c.a & 0xFF), static_cast<std::uint8_t>(c.b & 0xFF)));
+                                   static_cast<std::uint8_t>(c.a & 0xFF), static_cast<std::uint8_t>(c.b & 0xFF)),
+                        0, screen_h, 0, screen_w);
           break;
         case Kind::turn: set_turn(st_, c.a); break;
         case Kind::scale: st_.scale = c.a; break;
@@ -434,7 +432,11 @@ class Interpreter {
   }
 
   void go_to(std::int16_t x, std::int16_t y, std::uint8_t fx, std::uint8_t fy) {
-    if (!st_.blind) charge_pixels(line(screen_.pixel_data(), st_.pen_x, st_.pen_y, x, y, st_.colour, RunNotes(runs_)));
+    if (!st_.blind) {
+      const std::int64_t n = line(screen_.pixel_data(), st_.pen_x, st_.pen_y, x, y, st_.colour, RunNotes(runs_));
+      charge_pixels(n, std::min<int>(st_.pen_y, y), std::max<int>(st_.pen_y, y) + 1, std::min<int>(st_.pen_x, x),
+                    std::max<int>(st_.pen_x, x) + 1);
+    }
     if (!st_.stay) {
       st_.pen_x = x;
       st_.pen_y = y;
@@ -445,9 +447,12 @@ class Interpreter {
     st_.stay = false;
   }
 
-  void charge_pixels(std::int64_t n) {
+  // The screen is told what was drawn (rows first..last-1, columns from..to-1) before the time
+  // is charged: a presenter looking at it while that time passes sees the pixels.
+  void charge_pixels(std::int64_t n, int first, int last, int from, int to) {
     if (n == 0) return;
     written_ += n;
+    screen_.touch_area(first, last, from, to);
     time_.charge(time_.costs().pixel * n);
   }
 
@@ -503,6 +508,24 @@ void draw(Screen& screen, std::string_view script) {
   }
   record.end = screen.draw_state();
   record.written = written;
+  // The columns each row's runs cover, for the presenters. Runs that meet are one run, which
+  // may go on past a row's end into the next.
+  DrawnArea area;
+  area.clear();
+  for (const DrawReplay::Run& run : record.runs) {
+    for (std::uint32_t at = run.at, end = run.at + run.length; at < end;) {
+      const auto y = static_cast<int>(at / screen_w), x = static_cast<int>(at % screen_w);
+      const int n = std::min(static_cast<int>(end - at), screen_w - x);
+      area.add(y, y + 1, x, x + n);
+      at += static_cast<std::uint32_t>(n);
+    }
+  }
+  record.spans.clear();
+  for (int y = 0; y < DrawnArea::rows; ++y) {
+    if (area.rows_drawn().has(y))
+      record.spans.push_back({static_cast<std::uint16_t>(y), static_cast<std::uint16_t>(area.from(y)),
+                              static_cast<std::uint16_t>(area.to(y))});
+  }
   record.known = true;
 }
 

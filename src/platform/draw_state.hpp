@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/drawn_area.hpp"
+
 namespace qolt {
 
 struct DrawState {
@@ -73,6 +75,7 @@ struct DrawReplay {
   DrawState end;
   std::vector<Run> runs;
   std::int64_t written = 0;  // pixels written, each time one was
+  std::vector<RowSpan> spans;  // the columns they are on, row by row
 };
 
 // A script as read: its commands, what it reads of the pen before it sets it and what it

@@ -52,8 +52,8 @@ void Screen::set_mode(ScreenMode mode) {
   c_.row = 1;
   c_.column = 1;
   c_.draw.reset(static_cast<std::uint8_t>(c_.text_colour));
-  time_.charge(costs.screen_pixel * width * height + costs.palette_entry * 256);
   touch();
+  time_.charge(costs.screen_pixel * width * height + costs.palette_entry * 256);
 }
 
 void Screen::clear_screen() {
@@ -65,14 +65,14 @@ void Screen::clear_screen() {
   }
   c_.row = 1;
   c_.column = 1;
-  time_.charge(time_.costs().screen_pixel * width * height);
   touch();
+  time_.charge(time_.costs().screen_pixel * width * height);
 }
 
 void Screen::reset_palette() {
   c_.palette = default_palette();
+  touch_palette();
   time_.charge(time_.costs().palette_entry * 256);
-  touch();
 }
 
 void Screen::set_palette(std::int64_t index, std::int64_t value) {
@@ -85,8 +85,8 @@ void Screen::set_palette(std::int64_t index, std::int64_t value) {
   c_.palette[static_cast<std::size_t>(index)] =
       Rgb6{static_cast<std::uint8_t>(value & 0x3F), static_cast<std::uint8_t>((value >> 8) & 0x3F),
            static_cast<std::uint8_t>((value >> 16) & 0x3F)};
+  touch_palette();
   time_.charge(time_.costs().palette_entry);
-  touch();
 }
 
 void Screen::locate(int row, int column) {
@@ -114,14 +114,19 @@ void Screen::put_char(unsigned char c) {
   if (c_.mode == ScreenMode::graphics256) {
     paint_cell(&c_.pixels[static_cast<std::size_t>((c_.row - 1) * 8 * width + (c_.column - 1) * 8)], c,
                static_cast<std::uint8_t>(c_.text_colour));
+    touch_area((c_.row - 1) * 8, c_.row * 8, (c_.column - 1) * 8, c_.column * 8);
     time_.charge(time_.costs().pixel * cell_pixels);
-  } else if (c_.mode == ScreenMode::text) {
-    c_.cells[static_cast<std::size_t>((c_.row - 1) * 80 + (c_.column - 1))] =
-        TextCell{static_cast<char>(c), static_cast<std::uint8_t>(c_.text_colour & 15)};
-    time_.charge(time_.costs().pixel * cell_pixels);
+  } else {
+    if (c_.mode == ScreenMode::text) {
+      c_.cells[static_cast<std::size_t>((c_.row - 1) * 80 + (c_.column - 1))] =
+          TextCell{static_cast<char>(c), static_cast<std::uint8_t>(c_.text_colour & 15)};
+      touch();
+      time_.charge(time_.costs().pixel * cell_pixels);
+    } else {
+      touch();
+    }
   }
   ++c_.column;
-  touch();
 }
 
 void Screen::scroll() {
@@ -129,13 +134,14 @@ void Screen::scroll() {
     // Text rows 2..24 move up to rows 1..23; row 24 becomes empty; row 25 stays.
     std::memmove(&c_.pixels[0], &c_.pixels[8 * width], static_cast<std::size_t>(184 * width));
     std::fill(&c_.pixels[184 * width], &c_.pixels[192 * width], std::uint8_t{0});
+    touch();
     time_.charge(time_.costs().screen_pixel * 192 * width);
   } else {
     std::copy(&c_.cells[80], &c_.cells[24 * 80], &c_.cells[0]);
     std::fill(&c_.cells[23 * 80], &c_.cells[24 * 80], TextCell{});
+    touch();
     time_.charge(time_.costs().screen_pixel * 24 * 80 * cell_pixels / 8);
   }
-  touch();
 }
 
 void Screen::line_end() {
@@ -162,9 +168,10 @@ void Screen::print_item(std::string_view text, bool want_line_end) {
       std::uint8_t* at = &c_.pixels[static_cast<std::size_t>((c_.row - 1) * 8 * width + (c_.column - 1) * 8)];
       const auto ink = static_cast<std::uint8_t>(c_.text_colour);
       for (std::size_t i = 0; i < text.size(); ++i) paint_cell(at + 8 * i, static_cast<unsigned char>(text[i]), ink);
+      touch_area((c_.row - 1) * 8, c_.row * 8, (c_.column - 1) * 8,
+                 (c_.column - 1 + static_cast<int>(text.size())) * 8);
       c_.column += static_cast<int>(text.size());
       time_.charge(total);
-      touch();
       text = {};
     }
   }

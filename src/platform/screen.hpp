@@ -9,6 +9,7 @@
 
 #include "platform/draw_state.hpp"
 #include "platform/machine_time.hpp"
+#include "platform/drawn_area.hpp"
 
 namespace qolt {
 
@@ -69,6 +70,7 @@ class Screen {
   static constexpr int width = 320;
   static constexpr int height = 200;
   static constexpr int text_rows = 25;
+  static constexpr int widest_picture = 640;  // 80 text columns, or the two-colour mode
 
   explicit Screen(MachineTime& time);
 
@@ -125,25 +127,31 @@ class Screen {
   // Counts the operations that drew on the screen or changed its palette (a cheap check for
   // presenting: the same count, the same picture).
   std::uint64_t generation() const { return generation_; }
-  // An operation drew: on any rows (touch), or only on rows first..last-1 (touch_rows).
+  // An operation drew: on any pixels (touch), on rows first..last-1 (touch_rows), on those
+  // rows' columns from..to-1 (touch_area), or on runs of pixels (touch_spans).
   void touch() {
     ++generation_;
-    drawn_first_ = 0;
-    drawn_last_ = height;
+    drawn_.add_all();
   }
   void touch_rows(int first, int last) {
     ++generation_;
-    if (first < drawn_first_) drawn_first_ = first;
-    if (last > drawn_last_) drawn_last_ = last;
+    drawn_.add(first, last);
   }
-  // The rows drawn on since forget_drawn_rows() (every row until it is first called): only
-  // these can differ from what a presenter saw then.
-  int drawn_first() const { return drawn_first_; }
-  int drawn_last() const { return drawn_last_; }
-  void forget_drawn_rows() {
-    drawn_first_ = height;
-    drawn_last_ = 0;
+  void touch_area(int first, int last, int from, int to) {
+    ++generation_;
+    drawn_.add(first, last, from, to);
   }
+  template <typename Spans>
+  void touch_spans(const Spans& spans) {
+    ++generation_;
+    for (const RowSpan& s : spans) drawn_.add(s);
+  }
+  // Only the palette changed: no pixel was drawn.
+  void touch_palette() { ++generation_; }
+  // What was drawn on since forget_drawn() (everything until it is first called): only that
+  // can differ from what a presenter saw then.
+  const DrawnArea& drawn() const { return drawn_; }
+  void forget_drawn() { drawn_.clear(); }
 
  private:
   void put_char(unsigned char c);
@@ -155,7 +163,7 @@ class Screen {
   ScreenContents c_;
   ReadScripts read_scripts_;
   std::uint64_t generation_ = 0;
-  int drawn_first_ = 0, drawn_last_ = height;
+  DrawnArea drawn_;
 };
 
 // The number as the PC's number printer writes it: sign position, up to 7 significant digits,

@@ -151,8 +151,10 @@ void place(Screen& screen, float x, float y, const SpriteImage& image, PlaceMode
   } else {
     for (std::int64_t j = 0; j < h; ++j, src += w, dst += Screen::width) xor_row(dst, src, row_bytes);
   }
+  // Told before the time is charged: a presenter looking at the screen while that time passes
+  // sees what was placed.
+  screen.touch_area(static_cast<int>(py), static_cast<int>(py + h), static_cast<int>(px), static_cast<int>(px + w));
   screen.time().charge(screen.time().costs().pixel * w * h);
-  screen.touch_rows(py, static_cast<int>(py + h));
 }
 
 }  // namespace qolt

@@ -8,6 +8,7 @@
 #include "host/picture.hpp"
 #include "platform/machine_time.hpp"
 #include "platform/screen.hpp"
+#include "session/session.hpp"
 
 namespace qolt {
 namespace {
@@ -65,7 +66,9 @@ TEST(Picture, TellsOnlyTheRowsWhoseColoursChanged) {
 }
 
 // Whatever is drawn and recoloured, the picture is the screen through the palette, and the
-// band it tells holds every row whose pixels changed.
+// band it tells holds every row whose pixels changed. The screen is told what was drawn as the
+// game's operations tell it: a figure's box, a row, nothing for a palette entry; and the
+// picture is looked at after one edit or after several.
 TEST(Picture, StaysTheScreenThroughThePaletteOverManyEditsAndRecolourings) {
   MachineTime time{0, 1.0};
   Screen screen(time);
@@ -75,23 +78,29 @@ TEST(Picture, StaysTheScreenThroughThePaletteOverManyEditsAndRecolourings) {
   std::vector<std::uint32_t> before(picture.pixels(), picture.pixels() + Screen::width * Screen::height);
   std::mt19937 random(7);
   const auto pick = [&random](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
-  for (int round = 0; round < 400; ++round) {
-    switch (pick(4)) {
+  for (int round = 0; round < 1500; ++round) {
+    switch (pick(5)) {
       case 0:  // a figure: a block of a few columns, anywhere up to both edges
       case 1: {
         const int x0 = pick(Screen::width), y0 = pick(Screen::height), colour = pick(8);
-        for (int y = y0; y < std::min(y0 + 1 + pick(20), Screen::height); ++y)
-          for (int x = x0; x < std::min(x0 + 1 + pick(24), Screen::width); ++x) screen.set_pixel(x, y, static_cast<std::uint8_t>(colour));
+        const int x1 = std::min(x0 + 1 + pick(24), Screen::width), y1 = std::min(y0 + 1 + pick(20), Screen::height);
+        for (int y = y0; y < y1; ++y)
+          for (int x = x0; x < x1; ++x) screen.set_pixel(x, y, static_cast<std::uint8_t>(colour));
+        screen.touch_area(y0, y1, x0, x1);
         break;
       }
-      case 2:  // one colour changed
-        screen.set_palette(pick(8), colour(pick(64), pick(64), pick(64)));
+      case 2:  // one colour changed (a pulsing colour, again and again)
+      case 3:
+        screen.set_palette(pick(3) == 0 ? pick(8) : 5, colour(pick(64), pick(64), pick(64)));
         break;
-      default:  // a pixel put back as it was
-        screen.set_pixel(pick(Screen::width), pick(Screen::height), screen.pixel(0, 0));
+      default: {  // a pixel put back as it was
+        const int y = pick(Screen::height);
+        screen.set_pixel(pick(Screen::width), y, screen.pixel(0, 0));
+        screen.touch_rows(y, y + 1);
         break;
+      }
     }
-    screen.touch();
+    if (pick(3) == 0) continue;  // more edits before the picture is looked at
     const RowBand band = picture.update(screen);
     for (int y = 0; y < Screen::height; ++y) {
       for (int x = 0; x < Screen::width; ++x) {
@@ -105,6 +114,38 @@ TEST(Picture, StaysTheScreenThroughThePaletteOverManyEditsAndRecolourings) {
       }
     }
   }
+}
+
+// The game's own operations (its figures, the level's lines drawn over and over, its text, its
+// pulsing colours) tell the screen what they drew: a picture brought up to date at every frame
+// of the menu and of play stays the screen throughout.
+TEST(Picture, FollowsTheGameFrameByFrame) {
+  Session session(PcConfig{});
+  Picture picture(PixelOrder::xrgb);
+  constexpr Nanos frame = MachineTime::second / 60;
+  std::uint32_t r = 99;
+  const auto next = [&r] { return r = r * 1664525u + 1013904223u; };
+  session.deliver(InputEvent::stick(75, 75));
+  for (int f = 1; f <= 60 * 40; ++f) {
+    const int second = f / 60, in_second = f % 60;
+    if (in_second == 0 && second >= 4) {
+      // Game A from the menu, then walking one way or the other and jumping.
+      session.deliver(InputEvent::key_press(" "));
+      session.deliver(InputEvent::stick(next() % 2 ? 130 : 20, 75));
+    }
+    if (in_second == 20) session.deliver(InputEvent::button_change(1, true));
+    if (in_second == 35) session.deliver(InputEvent::button_change(1, false));
+    ASSERT_EQ(session.advance_to(f * frame), Advance::reached);
+    Screen& screen = session.pc().screen();
+    picture.update(screen);
+    for (int y = 0; y < Screen::height; ++y) {
+      for (int x = 0; x < Screen::width; ++x) {
+        ASSERT_EQ(picture.row(y)[x], pixel_of(screen.palette()[screen.pixel(x, y)], PixelOrder::xrgb))
+            << "frame " << f << " at " << x << "," << y;
+      }
+    }
+  }
+  EXPECT_GT(session.world_updates(), 100u);  // the game was played, not only its menu
 }
 
 TEST(Picture, ThePagesByteOrderAndTheTextModesPicture) {

@@ -524,12 +524,13 @@ TEST(DrawAgain, AReplayedScriptLeavesWhatRunningItsCommandsLeaves) {
   slow.set_mode(ScreenMode::graphics256);
   fast.set_mode(ScreenMode::graphics256);
   // Scripts that read the pen or set it, draw blind or stay, change colour, scale and turn,
-  // slope, leave the screen; one that fills and one that is refused half-way (never replayed).
+  // slope, leave the screen; two that fill (one far past its lines) and one that is refused
+  // half-way (never replayed); one whose pixels run on from a row's end into the next row.
   const std::vector<std::string> scripts = {
       "C9BM0,178R319BU40L106BL107L106BU35R40BR40BU5R160BD5BR40R39BU40L106BL107L106",
       "R10D5L10U5", "C3E20F20G20H20", "NR30ND30BM+5,-5M+40,17", "BM300,190R40D40", "S8R4D4", "TA33R20U7",
       "A1R12", "C200M10,10M200,150", "BM-20,-20M340,220", "BR3", "C12", "BM20,20C5R8D8L8U8BF2P4,5", "S4",
-      "TA0", "C7NM100,100R2", "R5Q",
+      "TA0", "C7NM100,100R2", "R5Q", "BM150,100C1R1P6,6", "C6BM300,10R19BM0,11R5",
   };
   std::mt19937 random(23);
   for (int i = 0; i < 3000; ++i) {
@@ -540,6 +541,9 @@ TEST(DrawAgain, AReplayedScriptLeavesWhatRunningItsCommandsLeaves) {
       for (Screen* s : {&slow, &fast}) s->draw_state().pen_x = static_cast<std::int16_t>(x), s->draw_state().pen_y = static_cast<std::int16_t>(y);
     }
     const auto generations = std::make_pair(slow.generation(), fast.generation());
+    const std::vector<std::uint8_t> was(fast.pixel_data(), fast.pixel_data() + Screen::width * Screen::height);
+    slow.forget_drawn();
+    fast.forget_drawn();
     auto refused = [&](Screen& s) {
       try {
         draw(s, script);
@@ -557,7 +561,19 @@ TEST(DrawAgain, AReplayedScriptLeavesWhatRunningItsCommandsLeaves) {
         << i << " " << script;
     ASSERT_EQ(std::tie(a.turn_c, a.turn_m, a.turn_s), std::tie(b.turn_c, b.turn_m, b.turn_s)) << i << " " << script;
     ASSERT_EQ(slow_time.now(), fast_time.now()) << i << " " << script;
-    ASSERT_EQ(slow.generation() - generations.first, fast.generation() - generations.second) << i << " " << script;
+    // Both tell the screen's presenters what they drew: a change of the screen, and every
+    // pixel that changed within what they say was drawn.
+    ASSERT_EQ(slow.generation() != generations.first, fast.generation() != generations.second) << i << " " << script;
+    for (const Screen* s : {&slow, &fast}) {
+      const DrawnArea& drawn = s->drawn();
+      for (int y = 0; y < Screen::height; ++y) {
+        for (int x = 0; x < Screen::width; ++x) {
+          if (s->pixel(x, y) == was[static_cast<std::size_t>(y * Screen::width + x)]) continue;
+          ASSERT_TRUE(drawn.rows_drawn().has(y) && x >= drawn.from(y) && x < drawn.to(y))
+              << i << " " << script << ": " << x << "," << y << (s == &slow ? " run" : " replayed");
+        }
+      }
+    }
   }
   EXPECT_EQ(slow.read_scripts().replays, 0u);
   EXPECT_GT(fast.read_scripts().replays, 200u);
