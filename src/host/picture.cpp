@@ -1,6 +1,7 @@
 #include "host/picture.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <utility>
 
@@ -19,8 +20,14 @@ ColourSet colours_of(const std::uint8_t* indices, std::size_t n) {
   return set;
 }
 
-void add_colours(ColourSet& to, const ColourSet& more) {
-  for (std::size_t i = 0; i < to.size(); ++i) to[i] |= more[i];
+// Adds `more` to `to`; returns the colours that were not in it.
+ColourSet add_colours(ColourSet& to, const ColourSet& more) {
+  ColourSet added;
+  for (std::size_t i = 0; i < to.size(); ++i) {
+    added[i] = more[i] & ~to[i];
+    to[i] |= more[i];
+  }
+  return added;
 }
 
 bool shares_any(const ColourSet& a, const ColourSet& b) {
@@ -102,6 +109,7 @@ RowBand Picture::update(Screen& screen) {
     indices_.assign(n, 0);
     row_colours_.assign(static_cast<std::size_t>(h), ColourSet{});
     recolour_columns_.assign(static_cast<std::size_t>(h), RecolourColumns{});
+    rows_showing_.fill(RowSet{});
   }
   const bool all_drawn = everything || mode != ScreenMode::graphics256;
   // A recolouring looks at every row; otherwise only the rows drawn on can have changed.
@@ -110,11 +118,23 @@ RowBand Picture::update(Screen& screen) {
     generation_ = screen.generation();
     return {};
   }
+  // Rows nobody drew on are as they were, unless they show a colour that changed.
+  RowSet rows;
+  if (all_drawn) {
+    rows.add(0, h);
+  } else {
+    rows = drawn.rows_drawn();
+    if (recolour) {
+      for (std::size_t i = 0; i < recoloured.size(); ++i) {
+        for (std::uint64_t b = recoloured[i]; b != 0; b &= b - 1)
+          rows.add(rows_showing_[i * 64 + static_cast<std::size_t>(std::countr_zero(b))]);
+      }
+    }
+  }
   RowBand band{h, 0};
-  for (int y = 0; y < h; ++y) {
-    // Rows nobody drew on are as they were; in a row drawn on, only its drawn columns.
+  rows.for_each([&](int y) {
+    // In a row drawn on, only its drawn columns are looked at.
     const bool drawn_row = all_drawn || drawn.rows_drawn().has(y);
-    if (!recolour && !drawn_row) continue;
     const std::uint8_t* in = indices + static_cast<std::size_t>(y) * row_bytes;
     std::uint8_t* kept = indices_.data() + static_cast<std::size_t>(y) * row_bytes;
     const auto row = static_cast<std::size_t>(y);
@@ -123,6 +143,7 @@ RowBand Picture::update(Screen& screen) {
     if (everything) {
       std::memcpy(kept, in, row_bytes);
       shown = colours_of(in, row_bytes);
+      note_colours(y, shown);
       convert_row(in, y, 0, row_bytes);
       changed = true;
     } else {
@@ -137,7 +158,7 @@ RowBand Picture::update(Screen& screen) {
         from += left;
         to += left;
         std::memcpy(kept + from, in + from, to - from);
-        add_colours(shown, colours_of(in + from, to - from));
+        note_colours(y, add_colours(shown, colours_of(in + from, to - from)));
         recolour_columns_[row].known = false;
         changed = convert_row(in, y, from, to);
       }
@@ -147,7 +168,7 @@ RowBand Picture::update(Screen& screen) {
       if (band.first > y) band.first = y;
       band.last = y + 1;
     }
-  }
+  });
   screen.forget_drawn();
   ready_ = true;
   mode_ = mode;
@@ -155,6 +176,13 @@ RowBand Picture::update(Screen& screen) {
   palette_ = screen.palette();
   if (band.empty()) return {};
   return band;
+}
+
+void Picture::note_colours(int y, const ColourSet& colours) {
+  for (std::size_t i = 0; i < colours.size(); ++i) {
+    for (std::uint64_t b = colours[i]; b != 0; b &= b - 1)
+      rows_showing_[i * 64 + static_cast<std::size_t>(std::countr_zero(b))].add(y, y + 1);
+  }
 }
 
 bool Picture::recolour_row(const std::uint8_t* indices, int y, const ColourSet& recoloured) {

@@ -69,6 +69,8 @@ class Picture {
   bool convert_row(const std::uint8_t* indices, int y, std::size_t from, std::size_t to);
   // Converts the pixels of row `y` that show a colour of `recoloured`; true if any changed.
   bool recolour_row(const std::uint8_t* indices, int y, const ColourSet& recoloured);
+  // Row y shows these colours (too).
+  void note_colours(int y, const ColourSet& colours);
 
   PixelOrder order_;
   bool ready_ = false;
@@ -90,6 +92,8 @@ class Picture {
     std::vector<Run> runs;
   };
   std::vector<RecolourColumns> recolour_columns_;
+  // The rows that show each colour, and maybe a few more: the rows a colour's change reaches.
+  std::array<RowSet, 256> rows_showing_{};
   std::vector<std::uint32_t> pixels_;
   IndexedImage text_picture_;          // the text modes' picture, drawn from their cells
 };

@@ -4,6 +4,7 @@
 // what it showed.
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 
@@ -28,7 +29,17 @@ struct RowSet {
       first = end;
     }
   }
+  void add(const RowSet& more) {
+    for (std::size_t i = 0; i < bits.size(); ++i) bits[i] |= more.bits[i];
+  }
   void clear() { bits = {}; }
+  // Calls f(y) for each row of the set, top to bottom.
+  template <typename F>
+  void for_each(F f) const {
+    for (std::size_t i = 0; i < bits.size(); ++i) {
+      for (std::uint64_t b = bits[i]; b != 0; b &= b - 1) f(static_cast<int>(i * 64) + std::countr_zero(b));
+    }
+  }
 };
 
 // Columns [from, to) of one row.
