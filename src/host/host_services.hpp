@@ -62,6 +62,10 @@ class HostServices {
   virtual void stop_sound() = 0;
   // The speaker's loudness: 1 is the comfortable level a tune of the game is made for, 0 silent.
   virtual void set_volume(double gain) = 0;
+  // The speaker has had nothing to sound for a while: the audio device (the page's audio
+  // context) may stop until it is woken, which is always before the next entry is handed over.
+  virtual void rest_sound() = 0;
+  virtual void wake_sound() = 0;
 
   // Keeps a picture of the emulated screen where the player finds it (the window: a PNG file in
   // the capture folder; the page: a download). Returns what to tell the player.

@@ -48,6 +48,7 @@ void RealtimeHost::step(Session& session) {
   if (!icon_set_) {
     icon_set_ = true;
     services_.set_icon(figure_icon(64));
+    sound_until_ = services_.now();
   }
   switch (mode_) {
     case HostMode::opening: opening_pass(); break;
@@ -57,6 +58,7 @@ void RealtimeHost::step(Session& session) {
     case HostMode::error_stop: error_pass(); break;
     case HostMode::ended: break;
   }
+  rest_sound_when_silent();
 }
 
 void RealtimeHost::happen(HostHappening happening, HostAction action) {
@@ -89,13 +91,13 @@ void RealtimeHost::enter(HostMode from, HostMode to) {
   // What the mode entered starts with.
   switch (to) {
     case HostMode::paused:
-      services_.stop_sound();
+      drop_sound();
       overlay_.set_banner("PAUSED");
       show(RowBand{}, true, services_.now());
       break;
     case HostMode::rewinding:
       rewind_target_ = s.now();
-      services_.stop_sound();
+      drop_sound();
       sounding_.clear();
       step_back();
       break;
@@ -353,7 +355,26 @@ void RealtimeHost::schedule(const SoundEntry& entry) {
 void RealtimeHost::send_sound(SoundEntry entry) {
   // Machine time m is due at real time m - offset.
   entry.start -= pacer_.offset();
+  if (sound_resting_) {
+    // Woken before the entry is handed over: it reaches the loudspeaker a latency after it is
+    // due, time enough for the device to start.
+    services_.wake_sound();
+    sound_resting_ = false;
+  }
+  sound_until_ = std::max(sound_until_, entry.start + entry.duration);
   services_.sound(entry);
+}
+
+void RealtimeHost::drop_sound() {
+  services_.stop_sound();
+  sound_until_ = std::min(sound_until_, services_.now());
+}
+
+void RealtimeHost::rest_sound_when_silent() {
+  // In a silent stretch (a third of play, a paused game) the audio device need not run.
+  if (sound_resting_ || services_.now() - sound_until_ < sound_rest_after) return;
+  services_.rest_sound();
+  sound_resting_ = true;
 }
 
 void RealtimeHost::apply_volume() { services_.set_volume(muted_ ? 0.0 : static_cast<double>(volume_) / default_volume); }
@@ -680,7 +701,7 @@ void RealtimeHost::load_state() {
     overlay_.show_note(state_refusal_note(verdict.refusal), services_.now() + note_time);
     return;
   }
-  services_.stop_sound();
+  drop_sound();
   sounding_.clear();
   if (options_.recorder) {
     options_.recorder->start_from_state(bytes, moment.keyframe->pc.config.start_time_of_day, moment.keyframe->pc.config.speed);

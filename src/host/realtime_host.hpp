@@ -151,6 +151,10 @@ class RealtimeHost final {
   void take_sound();
   void schedule(const SoundEntry& entry);
   void send_sound(SoundEntry entry);
+  // Drops what the speaker was given and has not sounded yet.
+  void drop_sound();
+  // Lets the speaker rest after a silence of sound_rest_after.
+  void rest_sound_when_silent();
   // The speaker's entries that still sound after machine time `t`, sent again (after a pause,
   // a rewind or a load), cut to start no earlier than `t`.
   void resend_sound(const std::deque<SoundEntry>& entries, Nanos t);
@@ -192,6 +196,10 @@ class RealtimeHost final {
   Nanos last_turn_ = 0;
   std::deque<SoundEntry> early_sound_;  // entries that came before pacing started
   std::deque<SoundEntry> sounding_;     // entries given to the speaker that have not ended
+  // The speaker rests after this long with nothing to sound (its device wakes no one then).
+  static constexpr Nanos sound_rest_after = 1'000'000'000;
+  bool sound_resting_ = false;
+  Nanos sound_until_ = 0;  // the real time the last entry given to the speaker ends
   bool rewind_held_ = false;    // the rewind key or pad button is held
   std::map<int, bool> pad_rewind_;  // per pad: its rewind button held
   Nanos rewind_target_ = 0;     // the machine time the rewind has reached

@@ -374,6 +374,50 @@ TEST(RealtimeHost, SoundIsScheduledOnTheRealClockAndMutedWhenAsked) {
   EXPECT_TRUE(quiet.sounds.empty());
 }
 
+// A second after the last entry has sounded the speaker rests (its audio device stops); it is
+// woken before the next entry is handed over, and that entry comes whole at its own time.
+TEST(RealtimeHost, TheSpeakerRestsInASilenceAndWakesBeforeTheNextEntry) {
+  bool first = false, second = false;
+  const auto speaker = [&](Game& g) {
+    const Nanos t = g.pc.time().now();
+    if (!first) {
+      first = true;
+      g.pc.host().sound({t, 10 * ms, 440.0});
+    }
+    if (!second && t >= 3000 * ms) {
+      second = true;
+      g.pc.host().sound({t, 200 * ms, 880.0});
+    }
+  };
+  FakeServices services;
+  RealtimeHost host(services, paced());
+  Session s(PcConfig{}, RealtimeHost::session_options(), stand_in(speaker));
+  while (s.now() < 3300 * ms) host.step(s);
+  ASSERT_EQ(services.sounds.size(), 2u);
+  const SoundEntry& note = services.sounds[1];
+  EXPECT_EQ(note.duration, 200 * ms);  // whole
+  // At its machine time: 3 s of machine time after the first entry, on the real clock too.
+  EXPECT_EQ(note.start - services.sounds[0].start, 3000 * ms);
+  ASSERT_EQ(services.sound_rests.size(), 1u);
+  const Nanos silent_from = services.sounds[0].start + services.sounds[0].duration;
+  EXPECT_GE(services.sound_rests[0], silent_from + 1000 * ms);
+  EXPECT_LE(services.sound_rests[0], silent_from + 1100 * ms);
+  ASSERT_EQ(services.sound_wakes.size(), 1u);
+  EXPECT_LE(services.sound_wakes[0], note.start);
+  EXPECT_EQ(services.sounds_while_resting, 0);
+  EXPECT_FALSE(services.sound_resting);
+
+  // Paused while the note sounds, which is dropped: the speaker rests again a second later.
+  HostEvent away = of_kind(HostEvent::Kind::focus_lost);
+  away.pause = true;
+  services.events.push_back(away);
+  const Nanos paused_at = services.clock;
+  while (services.clock < paused_at + 2000 * ms) host.step(s);
+  EXPECT_EQ(host.mode(), HostMode::paused);
+  ASSERT_EQ(services.sound_rests.size(), 2u);
+  EXPECT_LE(services.sound_rests[1], paused_at + 1300 * ms);
+}
+
 TEST(RealtimeHost, TheHostsOwnKeysStepTheVolumeAndCaptureAndNeverReachTheGame) {
   FakeServices services;
   RealtimeOptions options = paced();

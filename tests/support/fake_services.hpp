@@ -28,6 +28,9 @@ class FakeServices final : public HostServices {
   std::vector<std::string> statuses;
   int polls = 0;
   int sound_stops = 0;
+  bool sound_resting = false;
+  std::vector<Nanos> sound_rests, sound_wakes;  // the real times the speaker rested and woke
+  int sounds_while_resting = 0;
   double gain = -1;
   std::vector<IndexedImage> saved;
   RgbaImage icon;
@@ -62,8 +65,19 @@ class FakeServices final : public HostServices {
   }
   Nanos frame_period() override { return 16 * fake_ms; }
   PixelOrder pixel_order() const override { return PixelOrder::xrgb; }
-  void sound(const SoundEntry& e) override { sounds.push_back(e); }
+  void sound(const SoundEntry& e) override {
+    sounds.push_back(e);
+    if (sound_resting) ++sounds_while_resting;
+  }
   void stop_sound() override { ++sound_stops; }
+  void rest_sound() override {
+    sound_resting = true;
+    sound_rests.push_back(clock);
+  }
+  void wake_sound() override {
+    sound_resting = false;
+    sound_wakes.push_back(clock);
+  }
   void set_volume(double g) override { gain = g; }
   std::map<std::string, std::string> slots;  // save states by slot
   bool store_refused = false;  // the storage is full

@@ -254,7 +254,8 @@ try {
     const gaps = tune.slice(1).map((e, i) => e[0] - tune[i][1]).filter((d) => Math.abs(d) > 0.0005);
     check(tune.length >= 10 && !gaps.length, `${tune.length} entries, gaps ${gaps.map((d) => d.toFixed(4)).join(' ')}`);
     check(tune.filter((e) => e[2] > 0).length >= tune.length / 2, 'the tune is mostly silences');
-    notes.push(`audio: ${heard.stats.soundsScheduled} entries scheduled, ${heard.stats.soundsLate} too late`);
+    notes.push(`audio: ${heard.stats.soundsScheduled} entries scheduled, ${heard.stats.soundsLate} too late, ` +
+               `${heard.stats.soundRests} rests in silences`);
   });
 
   await test('the figure walks right while ArrowRight is held, and stops when it is let go', async () => {
@@ -464,6 +465,32 @@ try {
     const s = await stateOf(p);
     check(s.t > t1, 'machine time did not go on');
     check(s.menu_choice === 0, `the key that ended the pause reached the game: menu_choice ${s.menu_choice}`);
+    await ctx.close();
+  });
+
+  await test('in a silence the AudioContext is suspended; the next entry resumes it and is scheduled whole', async () => {
+    const ctx = await browser.newContext({ viewport: { width: 1280, height: 800 } });
+    const p = await ctx.newPage();
+    await p.goto(url);
+    await untilScreen(p, ref.menu, { skip: [cursorColumn] }, 'the menu');
+    await p.keyboard.press('2');  // the first key starts the sound; the menu is silent
+    await until(p, async () => p.evaluate(() => QoltWeb.audio.resting && QoltWeb.audio.ctx.state === 'suspended'),
+                { timeout: 4000, what: 'the AudioContext to be suspended in the silence' });
+    // An entry handed over right after the wake, while the context is still starting, waits
+    // for it and is then scheduled from its own time, whole.
+    const heard = await p.evaluate(async () => {
+      const before = Module.qoltStats().soundsScheduled;
+      QoltWeb.wakeSound();
+      QoltWeb.sound(performance.now(), 300, 440);
+      await new Promise((r) => setTimeout(r, 250));
+      const stats = Module.qoltStats();
+      const last = stats.recentSounds[stats.recentSounds.length - 1];
+      return { state: QoltWeb.audio.ctx.state, scheduled: stats.soundsScheduled - before, late: stats.soundsLate,
+               length: last ? last[1] - last[0] : 0 };
+    });
+    check(heard.state === 'running', `the AudioContext is ${heard.state}`);
+    check(heard.scheduled === 1 && heard.late === 0, `${heard.scheduled} scheduled, ${heard.late} late`);
+    check(Math.abs(heard.length - 0.3) < 0.001, `the note lasts ${heard.length} s on the audio clock`);
     await ctx.close();
   });
 

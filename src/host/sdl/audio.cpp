@@ -53,6 +53,12 @@ void SdlAudio::clear() {
   synth_.clear();
 }
 
+// A device started again finds its clock far off the real one, and follows it at once (see
+// fill): the next entry plays whole, a latency after it is due.
+void SdlAudio::rest() { SDL_PauseAudioDevice(device_, 1); }
+
+void SdlAudio::wake() { SDL_PauseAudioDevice(device_, 0); }
+
 void SdlAudio::set_gain(double gain) {
   std::lock_guard<std::mutex> lock(mutex_);
   synth_.set_gain(gain);

@@ -27,6 +27,9 @@ class SdlAudio {
   void sound(const SoundEntry& entry);
   // Drops every entry not yet played out.
   void clear();
+  // Stops the device (nothing to sound: it wakes no one), and starts it again.
+  void rest();
+  void wake();
   void set_gain(double gain);
   // The entries not yet played out (for tests).
   std::size_t pending();

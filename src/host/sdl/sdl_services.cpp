@@ -139,6 +139,7 @@ void SdlServices::start_devices() {
     audio_ = SdlAudio::open(&why);
     if (!audio_) std::fprintf(stderr, "qolt: no audio device (%s); playing silent\n", why.c_str());
     if (audio_) audio_->set_gain(gain_);
+    if (audio_ && sound_resting_) audio_->rest();  // opened in a silence
   }
 }
 
@@ -149,6 +150,17 @@ void SdlServices::sound(const SoundEntry& entry) {
 
 void SdlServices::stop_sound() {
   if (audio_) audio_->clear();
+}
+
+void SdlServices::rest_sound() {
+  sound_resting_ = true;
+  if (audio_) audio_->rest();
+}
+
+void SdlServices::wake_sound() {
+  sound_resting_ = false;
+  start_devices();
+  if (audio_) audio_->wake();
 }
 
 void SdlServices::set_volume(double gain) {

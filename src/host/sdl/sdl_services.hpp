@@ -35,6 +35,8 @@ class SdlServices final : public HostServices {
   PixelOrder pixel_order() const override { return PixelOrder::xrgb; }
   void sound(const SoundEntry& entry) override;
   void stop_sound() override;
+  void rest_sound() override;
+  void wake_sound() override;
   void set_volume(double gain) override;
   std::string save_picture(const IndexedImage& image) override;
   bool store_state(const std::string& slot, const std::string& bytes, std::string* where, std::string* error) override;
@@ -70,6 +72,7 @@ class SdlServices final : public HostServices {
   std::string capture_dir_;
   bool want_pads_ = false, want_audio_ = false;  // to be started after the first picture
   double gain_ = 1.0;
+  bool sound_resting_ = false;  // the host let the speaker rest: a device opened now starts paused
   std::deque<HostEvent> waiting_;  // events that woke a wait
   bool pumped_ = false;            // SDL's queue was filled for this round of next_event
   Nanos last_sdl_pump_ = 0;

@@ -35,6 +35,10 @@ EM_JS(void, js_sound, (double start_ms, double duration_ms, double frequency),
 
 EM_JS(void, js_stop_sound, (), { QoltWeb.stopSound(); });
 
+EM_JS(void, js_rest_sound, (), { QoltWeb.restSound(); });
+
+EM_JS(void, js_wake_sound, (), { QoltWeb.wakeSound(); });
+
 EM_JS(void, js_set_volume, (double gain), { QoltWeb.setVolume(gain); });
 
 EM_JS(void, js_download_picture, (const std::uint8_t* rgba, int width, int height, const char* name),
@@ -137,6 +141,10 @@ void present(const std::uint8_t* rgba, int width, int height, int first, int las
 void sound(double start_ms, double duration_ms, double frequency) { js_sound(start_ms, duration_ms, frequency); }
 
 void stop_sound() { js_stop_sound(); }
+
+void rest_sound() { js_rest_sound(); }
+
+void wake_sound() { js_wake_sound(); }
 
 void set_volume(double gain) { js_set_volume(gain); }
 

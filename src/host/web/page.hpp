@@ -65,6 +65,9 @@ void sound(double start_ms, double duration_ms, double frequency);
 
 // Drops every entry the speaker has not sounded yet.
 void stop_sound();
+// Suspends the audio context after a silence, and resumes it before the next entry.
+void rest_sound();
+void wake_sound();
 // The speaker's loudness: 1 the comfortable level, 0 silent.
 void set_volume(double gain);
 

@@ -34,6 +34,8 @@ class PageServices final : public HostServices {
   PixelOrder pixel_order() const override { return PixelOrder::rgba_bytes; }
   void sound(const SoundEntry& entry) override;
   void stop_sound() override { page::stop_sound(); }
+  void rest_sound() override { page::rest_sound(); }
+  void wake_sound() override { page::wake_sound(); }
   void set_volume(double gain) override { page::set_volume(gain); }
   std::string save_picture(const IndexedImage& image) override;
   bool store_state(const std::string& slot, const std::string& bytes, std::string* where, std::string* error) override;

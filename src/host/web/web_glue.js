@@ -27,7 +27,7 @@ var QoltWeb = (function () {
     fresh: false,      // a picture came that the canvas does not show yet
     sawPicture: false,
     stats: { frames: 0, pictures: 0, rows: 0, firstFrameAt: null, firstPictureAt: null, soundsScheduled: 0, soundsLate: 0,
-             soundsBeforeStart: 0,
+             soundsBeforeStart: 0, soundRests: 0,
              recentSounds: [] },  // the last entries scheduled: [start, end, frequency] on the audio clock
   };
 
@@ -331,7 +331,8 @@ var QoltWeb = (function () {
   function startAudio() {
     if (W.options.mute) return;
     if (W.audio) {
-      if (W.audio.ctx.state === 'suspended') W.audio.ctx.resume().catch(function () {});
+      // (Resting after a silence, it is resumed by the next entry instead.)
+      if (W.audio.ctx.state === 'suspended' && !W.audio.resting) W.audio.ctx.resume().catch(function () {});
       return;
     }
     const Context = window.AudioContext || window.webkitAudioContext;
@@ -344,8 +345,9 @@ var QoltWeb = (function () {
     osc.connect(gain);
     gain.connect(ctx.destination);
     osc.start();
-    W.audio = { ctx: ctx, osc: osc, gain: gain, anchor: null, toneEnd: -1, fadeStart: -1, soundEnd: -1 };
-    ctx.resume().catch(function () {});
+    W.audio = { ctx: ctx, osc: osc, gain: gain, anchor: null, toneEnd: -1, fadeStart: -1, soundEnd: -1,
+                resting: false, waking: false, waiting: [] };
+    ctx.resume().catch(function () {}).then(function () { if (W.soundResting) W.restSound(); });
   }
 
   // Audio time minus page time (seconds), as the audio clock says now.
@@ -361,6 +363,11 @@ var QoltWeb = (function () {
   // `durationMs`, both on the page's clock (performance.now()).
   W.sound = function (startMs, durationMs, frequency) {
     const a = W.audio;
+    if (a && a.waking) {
+      // The context is starting again after a rest: the entry is scheduled once it runs.
+      a.waiting.push([startMs, durationMs, frequency]);
+      return;
+    }
     if (!a || a.ctx.state !== 'running') {
       W.stats.soundsBeforeStart++;
       return;
@@ -420,6 +427,35 @@ var QoltWeb = (function () {
     a.toneEnd = -1;
     a.fadeStart = -1;
     a.soundEnd = now;
+    a.waiting = [];
+  };
+
+  // After a silence the audio context is suspended (its thread then wakes no one), and it is
+  // resumed when the next entry comes; the entries that come meanwhile wait for it to run.
+  // A context made (at the player's first key) while the host lets the speaker rest is
+  // suspended as soon as it runs.
+  W.soundResting = false;
+  W.restSound = function () {
+    W.soundResting = true;
+    const a = W.audio;
+    if (!a || a.resting) return;
+    a.resting = true;
+    W.stats.soundRests++;
+    a.ctx.suspend().catch(function () {});
+  };
+  W.wakeSound = function () {
+    W.soundResting = false;
+    const a = W.audio;
+    if (!a || !a.resting) return;
+    a.resting = false;
+    a.waking = true;
+    a.ctx.resume().catch(function () {}).then(function () {
+      a.waking = false;
+      a.anchor = null;  // the audio clock stood still meanwhile
+      const waiting = a.waiting;
+      a.waiting = [];
+      for (const e of waiting) W.sound(e[0], e[1], e[2]);
+    });
   };
 
   W.audioState = function () {
