@@ -1,6 +1,7 @@
 #include "host/sdl/audio.hpp"
 
 #include <cmath>
+#include <cstdio>
 
 #include "host/sdl/host_clock.hpp"
 
@@ -20,22 +21,27 @@ std::unique_ptr<SdlAudio> SdlAudio::open(std::string* error) {
     return nullptr;
   }
   std::unique_ptr<SdlAudio> audio(new SdlAudio());
+  if (!audio->open_device()) {
+    if (error) *error = SDL_GetError();
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    return nullptr;
+  }
+  return audio;
+}
+
+bool SdlAudio::open_device() {
   SDL_AudioSpec want{};
   want.freq = sample_rate;
   want.format = AUDIO_F32SYS;
   want.channels = 1;
   want.samples = 512;
   want.callback = &SdlAudio::callback;
-  want.userdata = audio.get();
+  want.userdata = this;
   SDL_AudioSpec have{};
-  audio->device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
-  if (audio->device_ == 0) {
-    if (error) *error = SDL_GetError();
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    return nullptr;
-  }
-  SDL_PauseAudioDevice(audio->device_, 0);
-  return audio;
+  device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+  if (device_ == 0) return false;
+  SDL_PauseAudioDevice(device_, 0);
+  return true;
 }
 
 SdlAudio::~SdlAudio() {
@@ -53,11 +59,22 @@ void SdlAudio::clear() {
   synth_.clear();
 }
 
-// A device started again finds its clock far off the real one, and follows it at once (see
+// A paused device's thread still wakes for every period (to play silence): resting closes the
+// device, and waking opens it again, whose first period follows the real clock at once (see
 // fill): the next entry plays whole, a latency after it is due.
-void SdlAudio::rest() { SDL_PauseAudioDevice(device_, 1); }
+void SdlAudio::rest() {
+  if (device_ == 0) return;
+  SDL_CloseAudioDevice(device_);
+  device_ = 0;
+  std::lock_guard<std::mutex> lock(mutex_);
+  cursor_set_ = false;
+  drift_ = 0.0;
+}
 
-void SdlAudio::wake() { SDL_PauseAudioDevice(device_, 0); }
+void SdlAudio::wake() {
+  if (device_ != 0) return;
+  if (!open_device()) std::fprintf(stderr, "qolt: the audio device did not open again (%s); playing silent\n", SDL_GetError());
+}
 
 void SdlAudio::set_gain(double gain) {
   std::lock_guard<std::mutex> lock(mutex_);

@@ -27,15 +27,18 @@ class SdlAudio {
   void sound(const SoundEntry& entry);
   // Drops every entry not yet played out.
   void clear();
-  // Stops the device (nothing to sound: it wakes no one), and starts it again.
+  // Closes the device (nothing to sound: it wakes no one), and opens it again.
   void rest();
   void wake();
   void set_gain(double gain);
   // The entries not yet played out (for tests).
   std::size_t pending();
+  // Whether the device is closed for a silence.
+  bool resting() const { return device_ == 0; }
 
  private:
   SdlAudio() : synth_(sample_rate) {}
+  bool open_device();
   static void SDLCALL callback(void* self, Uint8* stream, int len);
   void fill(float* out, int n);
 

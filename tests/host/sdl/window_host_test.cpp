@@ -473,6 +473,34 @@ TEST(SdlHostDummy, PlaysTheSpeakerInStepWithMachineTime) {
   EXPECT_EQ(host->audio()->pending(), 0u);
 }
 
+// A second into a silence the audio device is closed (its thread would wake for every period
+// of silence); the next entry opens it again and is played out.
+TEST(SdlHostDummy, ClosesTheAudioDeviceInASilenceAndOpensItForTheNextEntry) {
+  DummyDrivers drivers;
+  auto host = open_host();
+  ASSERT_TRUE(host);
+  ASSERT_TRUE(host->has_audio());
+  bool first = false, second = false;
+  const std::unique_ptr<Session> session = bare_session([&](Game& g) {
+    const Nanos t = g.pc.time().now();
+    if (!first) g.pc.host().sound({t, 10 * ms, 440.0});
+    first = true;
+    if (!second && t >= 1500 * ms) {
+      second = true;
+      g.pc.host().sound({t, 50 * ms, 660.0});
+    }
+  });
+  while (session->now() < 1400 * ms) host->step(*session);
+  EXPECT_TRUE(host->audio()->resting());
+  while (!second) host->step(*session);
+  EXPECT_FALSE(host->audio()->resting());
+  EXPECT_EQ(host->audio()->pending(), 1u);
+  for (int i = 0; i < 200 && host->audio()->pending() > 0; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_EQ(host->audio()->pending(), 0u);
+}
+
 TEST(SdlHostDummy, WithoutAnAudioDeviceRunsSilentAndSaysSoOnce) {
   DummyDrivers drivers("dummy", "no-such-driver");
   ::testing::internal::CaptureStderr();
