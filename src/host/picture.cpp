@@ -207,23 +207,24 @@ bool Picture::recolour_row(const std::uint8_t* indices, int y, const ColourSet& 
       exact[c >> 6] |= bit;
       if (!(wanted[c >> 6] & bit)) continue;
       RecolourColumns::Run* last = columns.runs.empty() ? nullptr : &columns.runs.back();
-      if (last && last->from + last->length == x && indices[last->from] == c) {
+      if (last && last->from + last->length == x && last->colour == c && last->length < 255) {
         ++last->length;
       } else {
-        columns.runs.push_back({static_cast<std::uint16_t>(x), 1});
+        columns.runs.push_back({static_cast<std::uint16_t>(x), 1, c});
       }
     }
     shown = exact;  // the whole row was looked at: its colours are known exactly again
   }
-  // A run shows one colour, whose pixels were all converted alike: its first tells if it changed.
+  // Only the runs of the colours that changed now are converted (the runs may be of more).
   std::uint32_t* out = pixels_.data() + row * static_cast<std::size_t>(width_);
-  std::uint32_t differ = 0;
+  bool changed = false;
   for (const RecolourColumns::Run& run : columns.runs) {
-    const std::uint32_t p = colours_[indices[run.from]];
-    differ |= out[run.from] ^ p;
-    std::fill_n(out + run.from, run.length, p);
+    if (!((recoloured[run.colour >> 6] >> (run.colour & 63)) & 1)) continue;
+    const std::uint32_t p = colours_[run.colour];
+    for (std::uint32_t* o = out + run.from, *end = o + run.length; o != end; ++o) *o = p;
+    changed = true;
   }
-  return differ != 0;
+  return changed;
 }
 
 bool Picture::all_black() const {

@@ -85,7 +85,8 @@ class Picture {
   // colours changed, kept until the row is drawn on.
   struct RecolourColumns {
     struct Run {
-      std::uint16_t from, length;
+      std::uint16_t from;
+      std::uint8_t length, colour;
     };
     bool known = false;
     ColourSet colours{};
