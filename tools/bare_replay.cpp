@@ -4,7 +4,8 @@
 // window from the picture as crisply as the game does (each changed row scaled across once,
 // the window rows copied from it, and on the seams between two rows the two mixed, so that the
 // same sums make the same pixels), and presents exactly the logged rectangles, as the game did. In between it
-// sleeps in SDL_WaitEventTimeout and takes whatever events come, as any window must.
+// sleeps as the game does, on the X connection (SDL_WaitEventTimeout elsewhere), and takes
+// whatever events come, as any window must.
 // tools/cpu_compare.sh runs it beside the game to compare their CPU use.
 //
 //   bare_replay --follow FILE [--lag MS] [--title NAME]
@@ -22,7 +23,8 @@
 // never through a renderer. After the last present of a finished log it waits for events
 // until it is ended; SIGTERM or SIGINT end it cleanly either way.
 //
-// Build: g++ -std=c++17 -O3 bare_replay.cpp $(sdl2-config --cflags --libs)
+// Build (from the repository's root): g++ -std=c++20 -O3 -Isrc tools/bare_replay.cpp
+//   src/host/sdl/x11_wait.cpp $(sdl2-config --cflags --libs) -lX11
 #include <SDL.h>
 
 #include <algorithm>
@@ -38,6 +40,10 @@
 
 #include <fcntl.h>
 #include <unistd.h>
+
+#include <memory>
+
+#include "host/sdl/x11_wait.hpp"
 
 namespace {
 
@@ -351,6 +357,9 @@ int main(int argc, char** argv) {
   int status = 0;
   {
     Replay replay(window);
+    // It sleeps as the game does: on the X connection, pumping SDL's events only after X woke
+    // it (SDL's own wait pumps before and after every sleep).
+    const std::unique_ptr<qolt::X11Wait> x11 = qolt::X11Wait::open(window);
     bool running = true;
     long shown = 0, late = 0;
     std::deque<Present>& presents = reader.presents();
@@ -360,7 +369,12 @@ int main(int argc, char** argv) {
       if (presents.empty()) {
         if (!follow) break;
         // Nothing logged yet that is due within the lag: look again then.
-        if (SDL_WaitEventTimeout(&e, lag_ms)) running = take(e);
+        if (x11) {
+          if (x11->wait(static_cast<qolt::Nanos>(lag_ms) * 1'000'000))
+            while (running && SDL_PollEvent(&e)) running = take(e);
+        } else if (SDL_WaitEventTimeout(&e, lag_ms)) {
+          running = take(e);
+        }
         continue;
       }
       const Present p = std::move(presents.front());
@@ -369,10 +383,14 @@ int main(int argc, char** argv) {
       while (running) {
         const std::int64_t now = mono_ns();
         if (now >= due) break;
+        if (x11) {
+          if (x11->wait(due - now)) while (running && SDL_PollEvent(&e)) running = take(e);
+          continue;
+        }
         const int ms = static_cast<int>((due - now + 999'999) / 1'000'000);
         if (SDL_WaitEventTimeout(&e, ms)) running = take(e);
       }
-      while (running && SDL_PollEvent(&e)) running = take(e);
+      if (!x11) while (running && SDL_PollEvent(&e)) running = take(e);
       if (!running) break;
       if (mono_ns() - due > 5'000'000) ++late;
       if (!replay.show(p)) {

@@ -127,7 +127,9 @@ bare="$work/bare_replay"
 # shellcheck disable=SC2046
 gcc -std=c11 -shared -fPIC -O2 -Wall -Wextra -o "$shim" "$here/tools/present_log.c" $(sdl2-config --cflags --libs) -ldl
 # shellcheck disable=SC2046
-g++ -std=c++17 -O3 -Wall -Wextra -o "$bare" "$here/tools/bare_replay.cpp" $(sdl2-config --cflags --libs)
+# (It sleeps on the X connection with the game's own wait.)
+g++ -std=c++20 -O3 -Wall -Wextra -I"$here/src" -o "$bare" "$here/tools/bare_replay.cpp" "$here/src/host/sdl/x11_wait.cpp" \
+  $(sdl2-config --cflags --libs) -lX11
 
 # --- Pieces ----------------------------------------------------------------------------------
 now_us() { echo "${EPOCHREALTIME/./}"; }
@@ -418,7 +420,10 @@ for stretch in menu play; do
   # Shares of a core, so that the bare stretch's few microseconds more or less do not count.
   with_x=$(ratio "$(sum "$g" "$gx")" "$(awk -v a="$b" -v b="$bx" -v w="$bare_wall" -v v="$wall" 'BEGIN { print (a + b) * v / w }')")
   alone=$(ratio "$g" "$(awk -v a="$b" -v w="$bare_wall" -v v="$wall" 'BEGIN { print a * v / w }')")
-  echo "  ratio (game + its X) / (bare + its X): $with_x, $(goal "$with_x" 1.15 x)"
+  # The window's goals: play within 1.2x of the bare replay, the menu within 1.1x.
+  limit=1.1
+  [[ $stretch = play ]] && limit=1.2
+  echo "  ratio (game + its X) / (bare + its X): $with_x, $(goal "$with_x" "$limit" x)"
   echo "  ratio game / bare, the programs alone: $alone"
 done
 

@@ -6,22 +6,26 @@
 // what a desktop browser uses.
 //
 // The comparison, all in one Chromium run, one page open at a time, in rounds (QOLT_MEASURE_ROUNDS,
-// default 2):
+// default 3):
 //  1. the real page: the menu for 10 s, then space, the phase banner, 10 s standing and 10 s
 //     walking and jumping (the first round's gives the figures printed first). Over the menu
 //     and the walking stretch every QoltWeb.present* call is wrapped from the test (the page
 //     itself is not changed) and notes its time and the rows of the emulated screen's 320x200
 //     picture that changed since the picture before (a page that calls no QoltWeb.present*
-//     is followed at each animation frame). What the noting costs the page is printed.
+//     is followed at each animation frame). What the noting costs the page is printed, and left
+//     out of the page's figure.
 //  2. the bare page: a canvas of the real canvas's size in canvas pixels, stretched by CSS
 //     (image-rendering: pixelated) to its size and place, which replays what that very real
 //     page showed: at each noted moment (a timer for each, nothing else runs) it changes those
 //     rows of a 320x200 picture, scales them as crisply as the page does (the same pixels:
 //     rows on a seam blended) and puts only the canvas rows they make on the canvas
 //     (putImageData with those rows as its dirty rectangle); in play it is given the same keys
-//     as the real page.
+//     as the real page. Like any page that plays sound and reads gamepads it listens for
+//     gamepads and makes an AudioContext at the first key, suspended in the silence as the real
+//     page's is.
 // The CPU of all of Chromium's processes over each bare stretch is set against that over the
-// same stretch of the real page; each round's ratio is printed and that of all rounds.
+// same stretch of the real page; each round's ratio is printed, that of all rounds, and the
+// rounds' mean with its spread.
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
@@ -287,6 +291,20 @@ function sources(m, n) {
   return { first, second, share };
 }
 const ac = sources(PW, W), dn = sources(PH, H);
+// What any page that plays sound and reads gamepads does, as the real page does it: it listens
+// for gamepads and keys, makes an AudioContext at the first key and suspends it in the silence
+// (the real page suspends its own after a second with nothing to sound).
+let audio = null;
+function startAudio() {
+  if (audio) return;
+  audio = new AudioContext({ latencyHint: 'interactive' });
+  audio.resume().catch(() => {}).then(() => setTimeout(() => audio.suspend().catch(() => {}), 1000));
+}
+window.addEventListener('keydown', startAudio);
+window.addEventListener('keyup', () => {});
+window.addEventListener('pointerdown', startAudio);
+window.addEventListener('gamepadconnected', () => {});
+window.addEventListener('gamepaddisconnected', () => {});
 function scaleAcross(y) {
   const o = y * W, p = y * PW;
   for (let x = 0; x < W; ++x) {
@@ -347,7 +365,7 @@ function rowsOf(notes) {
 const stretch = 10;  // seconds of each measured stretch
 // Rounds of the comparison: a real page, then the bare page replaying what that very page
 // showed (two runs of the game differ: where the enemies are when the figure walks into them).
-const rounds = Math.max(1, Number(process.env.QOLT_MEASURE_ROUNDS || 2));
+const rounds = Math.max(1, Number(process.env.QOLT_MEASURE_ROUNDS || 3));
 const { server, url } = await serve();
 const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'qolt-measure-'));
 const context = await chromium.launchPersistentContext(profile, {
@@ -472,13 +490,18 @@ try {
   for (const [name, label] of [['menu', 'menu'], ['play', 'play, walking and jumping']]) {
     console.log(`  ${label}:`);
     let realSum = 0, bareSum = 0;
+    const ratios = [];
     pairs.forEach((pair, i) => {
       const real = pair.real[name], bare = pair.bare[name];
       const notes = real.recorded.notes, span = real.recorded.span;
       const changed = notes.filter((n) => n[2].length > 0).length;
-      realSum += real.cpu.share;
+      // The noting of pictures runs in the real page only: its own time is left out.
+      const noting = real.recorded.cost / span / 10;
+      const realShare = real.cpu.share - noting;
+      realSum += realShare;
       bareSum += bare.cpu.share;
-      console.log(`    round ${i + 1}: real page ${real.cpu.text}`);
+      ratios.push(realShare / bare.cpu.share);
+      console.log(`    round ${i + 1}: real page ${real.cpu.text}, ${realShare.toFixed(2)}% without the noting`);
       console.log(`      ${real.pictures.toFixed(1)} pictures handed over a second, ${(changed / span).toFixed(1)} ` +
                   `with rows that changed, ${(rowsOf(notes) / span).toFixed(0)} picture rows a second ` +
                   `(noting them took ${(real.recorded.cost / span / 10).toFixed(2)}% of a core, ` +
@@ -486,11 +509,15 @@ try {
       console.log(`      bare page ${bare.cpu.text}`);
       console.log(`      ${(bare.put.pictures / bare.cpu.wall).toFixed(1)} pictures a second, ` +
                   `${(bare.put.rows / bare.cpu.wall).toFixed(0)} picture rows a second; ` +
-                  `ratio ${(real.cpu.share / bare.cpu.share).toFixed(2)}`);
+                  `ratio ${(realShare / bare.cpu.share).toFixed(2)}`);
     });
     const ratio = bareSum > 0 ? realSum / bareSum : Infinity;
-    const goal = name === 'play' ? (ratio <= 1.1 ? ', within the goal of 1.1x' : ', over the goal of 1.1x') : '';
-    console.log(`    ratio real page / bare page, all rounds: ${ratio.toFixed(2)}${goal}`);
+    const mean = ratios.reduce((a, b) => a + b, 0) / ratios.length;
+    const spread = Math.sqrt(ratios.reduce((a, b) => a + (b - mean) ** 2, 0) / Math.max(1, ratios.length - 1));
+    const limit = name === 'play' ? 1.1 : 1.05;
+    const goal = ratio <= limit ? `, within the goal of ${limit}x` : `, over the goal of ${limit}x`;
+    console.log(`    ratio real page / bare page, all rounds: ${ratio.toFixed(2)}${goal}; ` +
+                `per round ${mean.toFixed(2)} ± ${spread.toFixed(2)} (${ratios.map((r) => r.toFixed(2)).join(' ')})`);
   }
 } finally {
   await context.close();
