@@ -83,6 +83,33 @@ HostAction paused_key(const KeyStroke& k, const HostKeys& keys) {
 
 }  // namespace
 
+HostAction pad_shortcut(const PadControls& now, const PadControls& before) {
+  const auto pressed = [&](bool PadControls::*button) { return now.*button && !(before.*button); };
+  if (pressed(&PadControls::guide)) return HostAction::pause;
+  if (!now.back) return HostAction::none;
+  if (pressed(&PadControls::start)) return HostAction::pause;
+  if (pressed(&PadControls::right_shoulder)) return HostAction::save_state;
+  if (pressed(&PadControls::left_shoulder)) return HostAction::load_state;
+  return HostAction::none;
+}
+
+namespace {
+// A button of the pad other than Back went down (Back alone is a shortcut's beginning).
+bool pad_button_pressed(const HostEvent& e) {
+  PadControls now = e.pad, before = e.pad_before;
+  now.back = before.back = false;
+  now.left_x = before.left_x = now.left_y = before.left_y = 0;
+  const auto pressed = [&](bool PadControls::*button) { return now.*button && !(before.*button); };
+  for (bool PadControls::*b : {&PadControls::dpad_left, &PadControls::dpad_right, &PadControls::dpad_up,
+                               &PadControls::dpad_down, &PadControls::south, &PadControls::west,
+                               &PadControls::right_shoulder, &PadControls::left_shoulder, &PadControls::start,
+                               &PadControls::guide}) {
+    if (pressed(b)) return true;
+  }
+  return false;
+}
+}  // namespace
+
 HostAction event_action(HostMode mode, const HostEvent& e, const HostKeys& keys) {
   using Kind = HostEvent::Kind;
   if (mode == HostMode::ended) return HostAction::none;
@@ -100,8 +127,11 @@ HostAction event_action(HostMode mode, const HostEvent& e, const HostKeys& keys)
     case HostMode::rewinding:
       switch (e.kind) {
         case Kind::key: return play_key(e.stroke, keys);
-        case Kind::text:
-        case Kind::pad: return HostAction::to_game;
+        case Kind::text: return HostAction::to_game;
+        case Kind::pad: {
+          const HostAction shortcut = pad_shortcut(e.pad, e.pad_before);
+          return shortcut != HostAction::none ? shortcut : HostAction::to_game;
+        }
         case Kind::focus_lost: return HostAction::focus_lost;
         default: return HostAction::none;  // a click
       }
@@ -109,8 +139,13 @@ HostAction event_action(HostMode mode, const HostEvent& e, const HostKeys& keys)
       switch (e.kind) {
         case Kind::key: return paused_key(e.stroke, keys);
         case Kind::click: return HostAction::end_pause;
-        // A pad's button ends the pause and is not handed on; its sticks still move meanwhile.
-        case Kind::pad: return e.pad_pressed ? HostAction::end_pause : HostAction::to_game;
+        // A pad's save and load keep the pause; its other buttons end it and are not handed
+        // on; its sticks still move meanwhile.
+        case Kind::pad: {
+          const HostAction shortcut = pad_shortcut(e.pad, e.pad_before);
+          if (shortcut == HostAction::save_state || shortcut == HostAction::load_state) return shortcut;
+          return pad_button_pressed(e) ? HostAction::end_pause : HostAction::to_game;
+        }
         default: return HostAction::none;  // text, focus lost
       }
     case HostMode::error_stop:
@@ -119,7 +154,7 @@ HostAction event_action(HostMode mode, const HostEvent& e, const HostKeys& keys)
           if (!e.stroke.down || e.stroke.repeat) return HostAction::none;
           return is_fullscreen_key(e.stroke, keys) ? HostAction::toggle_fullscreen : HostAction::end_wait;
         case Kind::click: return HostAction::end_wait;
-        case Kind::pad: return e.pad_pressed ? HostAction::end_wait : HostAction::none;
+        case Kind::pad: return pad_button_pressed(e) ? HostAction::end_wait : HostAction::none;
         default: return HostAction::none;
       }
     case HostMode::ended: break;

@@ -46,6 +46,11 @@ const char* host_action_name(HostAction action);
 // What `event` does in `mode`, with the player's keys.
 HostAction event_action(HostMode mode, const HostEvent& event, const HostKeys& keys);
 
+// A pad's shortcuts, from its controls before a change and after it: the guide button pauses;
+// with Back held, Start pauses, the right shoulder saves and the left shoulder loads. none when
+// the change is none of them.
+HostAction pad_shortcut(const PadControls& now, const PadControls& before);
+
 // What the host does besides the player's events, in the modes' terms.
 enum class HostHappening {
   action,         // one of the player's actions (see mode_after's `action`)

@@ -403,6 +403,8 @@ void RealtimeHost::take_events() {
 
 void RealtimeHost::handle(const HostEvent& e) {
   const HostAction action = event_action(mode_, e, options_.keys);
+  if (e.kind == HostEvent::Kind::pad && e.pad.back && pad_shortcut(e.pad, e.pad_before) != HostAction::none)
+    pad_back_used_[e.pad_id] = true;
   const bool in_play = mode_ == HostMode::opening || mode_ == HostMode::playing || mode_ == HostMode::rewinding;
   if (e.kind == HostEvent::Kind::key && options_.joystick && !e.stroke.repeat &&
       (in_play || action == HostAction::key_up)) {
@@ -478,6 +480,7 @@ void RealtimeHost::handle(const HostEvent& e) {
       pad_steps_.erase(e.pad_id);
       if (pad_rewind_[e.pad_id]) rewind_held_ = false;
       pad_rewind_.erase(e.pad_id);
+      pad_back_used_.erase(e.pad_id);
       redraw_ = redraw_ || mode_ == HostMode::paused;
       break;
     case HostAction::display_changed:
@@ -551,12 +554,23 @@ void RealtimeHost::handle_keyboard_stick(const KeyStroke& k) {
 }
 
 void RealtimeHost::handle_pad(const HostEvent& e) {
-  if (e.pad.left_shoulder != pad_rewind_[e.pad_id]) {
-    pad_rewind_[e.pad_id] = e.pad.left_shoulder;
-    rewind_held_ = e.pad.left_shoulder;
+  // With Back held, the shoulders are its shortcuts' (save, load), not the rewind's nor the jump's.
+  PadControls pad = e.pad;
+  if (pad.back) pad.left_shoulder = pad.right_shoulder = false;
+  if (pad.left_shoulder != pad_rewind_[e.pad_id]) {
+    pad_rewind_[e.pad_id] = pad.left_shoulder;
+    rewind_held_ = pad.left_shoulder;
   }
+  // Start is Space, which chooses on the menu and the options screen and goes on past the quit
+  // screen; there the south button chooses too. Back let go, when it made no shortcut, is Q.
+  const bool playing = mode_ == HostMode::playing || mode_ == HostMode::opening;
+  const PadControls& was = e.pad_before;
+  if (playing && e.pad.start && !was.start && !e.pad.back) deliver(InputEvent::key_press(" "));
+  if (playing && e.pad.south && !was.south && game_reads_a_choice()) deliver(InputEvent::key_press(" "));
+  if (e.pad.back && !was.back) pad_back_used_[e.pad_id] = false;
+  if (!e.pad.back && was.back && !pad_back_used_[e.pad_id] && playing) deliver(InputEvent::key_press("q"));
   if (!options_.joystick) return;
-  stick_.set_pad(e.pad_id, pad_reading(e.pad));
+  stick_.set_pad(e.pad_id, pad_reading(pad));
   // The D-pad's up and down step the menu, as the keyboard's Up and Down do.
   std::array<bool, 2>& held = pad_steps_[e.pad_id];
   const std::array<bool, 2> now{e.pad.dpad_up && !e.pad.dpad_down, e.pad.dpad_down && !e.pad.dpad_up};
@@ -567,6 +581,14 @@ void RealtimeHost::handle_pad(const HostEvent& e) {
     }
   }
   held = now;
+}
+
+bool RealtimeHost::game_reads_a_choice() const {
+  const Timeline* timeline = session_->timeline();
+  if (!timeline) return false;
+  const ResumePoint::Where where = timeline->last_point().where;
+  return where == ResumePoint::Where::menu_pass || where == ResumePoint::Where::options_pass ||
+         where == ResumePoint::Where::quit_wait;
 }
 
 void RealtimeHost::repeat_pad_steps(Nanos real) {

@@ -122,6 +122,8 @@ class RealtimeHost final {
   void key_to_game(const KeyStroke& k);
   void handle_keyboard_stick(const KeyStroke& k);
   void handle_pad(const HostEvent& e);
+  // The game waits at a screen where a key chooses (the menu, the options, the quit screen).
+  bool game_reads_a_choice() const;
   // Held D-pad up or down steps the menu again.
   void repeat_pad_steps(Nanos real);
   // Hands the combined stick and buttons to the PC.
@@ -202,6 +204,7 @@ class RealtimeHost final {
   Nanos sound_until_ = 0;  // the real time the last entry given to the speaker ends
   bool rewind_held_ = false;    // the rewind key or pad button is held
   std::map<int, bool> pad_rewind_;  // per pad: its rewind button held
+  std::map<int, bool> pad_back_used_;  // per pad: Back, held now, made a shortcut (let go, it is no Q)
   Nanos rewind_target_ = 0;     // the machine time the rewind has reached
   Nanos next_rewind_step_ = 0;  // real time
   Nanos recording_from_ = -1;   // the moment of the state the recording starts from (-1: start-up)

@@ -41,6 +41,9 @@ struct PadControls {
   bool west = false;            // X / Square
   bool right_shoulder = false;  // R1 / RB
   bool left_shoulder = false;   // L1 / LB: held, the game runs backwards (the host's, not the PC's)
+  bool start = false;           // Start / Options: Space
+  bool back = false;            // Back / Select / Share: Q, or held with another button a shortcut
+  bool guide = false;           // the guide (home) button: pause
   bool operator==(const PadControls&) const = default;
 };
 

@@ -36,6 +36,7 @@ void restore_keyframe(Game& game, const Keyframe& keyframe) {
 Timeline::Timeline(std::size_t memory_limit, Nanos interval) : memory_limit_(memory_limit), interval_(interval) {}
 
 void Timeline::at_resume_point(Game& game, ResumePoint point) {
+  last_point_ = point;
   const Nanos now = game.pc.time().now();
   if (now <= hold_until_) return;
   if (!keyframes_.empty() && now < keyframes_.back().keyframe->time() + interval_) return;
@@ -95,7 +96,10 @@ void Timeline::reset_to(const SavedMoment& moment) {
   inputs_.clear();
   first_input_ = 0;
   memory_ = 0;
-  if (moment.keyframe) add(moment.keyframe);
+  if (moment.keyframe) {
+    add(moment.keyframe);
+    last_point_ = moment.keyframe->at;
+  }
   inputs_.assign(moment.inputs.begin(), moment.inputs.end());
   hold_until_ = moment.moment;
 }

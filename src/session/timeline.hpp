@@ -55,6 +55,10 @@ class Timeline final : public ResumeWatcher {
   // The input handed to the PC, at its machine time (never earlier than the last one logged).
   void log_input(const InputEvent& event);
 
+  // The resume point the program passed last (where it is now: the menu, the options, the quit
+  // screen's wait, or a routine's start).
+  ResumePoint last_point() const { return last_point_; }
+
   bool empty() const { return keyframes_.empty(); }
   std::size_t keyframe_count() const { return keyframes_.size(); }
   std::size_t memory() const { return memory_; }
@@ -76,6 +80,7 @@ class Timeline final : public ResumeWatcher {
     std::shared_ptr<const Keyframe> keyframe;
     std::uint64_t inputs_before = 0;
   };
+  ResumePoint last_point_;
   void add(std::shared_ptr<const Keyframe> keyframe);
   std::uint64_t logged() const { return first_input_ + inputs_.size(); }
 

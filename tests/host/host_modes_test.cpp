@@ -24,7 +24,22 @@ HostEvent repeated(HostEvent e) {
 }
 HostEvent pad(bool pressed) {
   HostEvent e = of_kind(HostEvent::Kind::pad);
+  e.pad.left_x = 9000;  // the stick moved
+  e.pad.south = pressed;
   e.pad_pressed = pressed;
+  return e;
+}
+// A pad whose `button` went down, with Back held (since before) or not.
+HostEvent pad_press(bool PadControls::*button, bool back_held = false) {
+  HostEvent e = of_kind(HostEvent::Kind::pad);
+  e.pad.back = e.pad_before.back = back_held;
+  e.pad.*button = true;
+  e.pad_pressed = true;
+  return e;
+}
+HostEvent pad_release(bool PadControls::*button) {
+  HostEvent e = of_kind(HostEvent::Kind::pad);
+  e.pad_before.*button = true;
   return e;
 }
 HostEvent alt_enter() {
@@ -68,6 +83,16 @@ TEST(HostModes, WhatEachEventDoesInEachMode) {
       {"a click", of_kind(HostEvent::Kind::click), A::none, A::end_pause, A::end_wait},
       {"a pad's stick", pad(false), A::to_game, A::to_game, A::none},
       {"a pad's button", pad(true), A::to_game, A::end_pause, A::end_wait},
+      {"a pad's button let go", pad_release(&PadControls::south), A::to_game, A::to_game, A::none},
+      // Start is Space (the game's); Back alone is the start of a shortcut, Q when let go alone.
+      {"Start", pad_press(&PadControls::start), A::to_game, A::end_pause, A::end_wait},
+      {"Back", pad_press(&PadControls::back), A::to_game, A::to_game, A::none},
+      {"Back let go", pad_release(&PadControls::back), A::to_game, A::to_game, A::none},
+      {"Back + Start", pad_press(&PadControls::start, true), A::pause, A::end_pause, A::end_wait},
+      {"Back + the right shoulder", pad_press(&PadControls::right_shoulder, true), A::save_state, A::save_state, A::end_wait},
+      {"Back + the left shoulder", pad_press(&PadControls::left_shoulder, true), A::load_state, A::load_state, A::end_wait},
+      {"Back + the south button", pad_press(&PadControls::south, true), A::to_game, A::end_pause, A::end_wait},
+      {"the guide button", pad_press(&PadControls::guide), A::pause, A::end_pause, A::end_wait},
       {"the focus lost", of_kind(HostEvent::Kind::focus_lost), A::focus_lost, A::none, A::none},
       {"a pad unplugged", of_kind(HostEvent::Kind::pad_gone), A::pad_gone, A::pad_gone, A::pad_gone},
       {"a redraw", of_kind(HostEvent::Kind::redraw), A::redraw, A::redraw, A::redraw},

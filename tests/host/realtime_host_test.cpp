@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "host/realtime_host.hpp"
+#include "game/game.hpp"
 #include "platform/errors.hpp"
 #include "platform/pc.hpp"
 #include "support/fake_services.hpp"
@@ -184,6 +185,74 @@ TEST(RealtimeHost, GamepadsComeAndGoAndTheKeyboardStickWinsWhileHeld) {
   take(bare, s2, other);
   EXPECT_FALSE(s2.pc().joystick().attached());
   EXPECT_EQ(s2.pc().keyboard().pop(), "\x11");
+}
+
+// A pad player chooses and steers the host as a keyboard player does: Start is Space, the
+// south button chooses where the game waits for a choice (and only jumps elsewhere), Back alone
+// is Q, and Back held with a shoulder saves or loads, with no Q and no jump for it.
+TEST(RealtimeHost, APadChoosesWithStartAndSouthAndBackMakesItsShortcuts) {
+  bool on_menu = false;
+  const auto menu = [&](Game& g) {
+    if (on_menu) resume_point(g, {Routine::main_menu, ResumePoint::Where::menu_pass});
+  };
+  FakeServices services;
+  RealtimeHost host(services, paced());
+  Session s(PcConfig{}, RealtimeHost::session_options(), stand_in(menu));
+  host.step(s);
+  Pc& pc = s.pc();
+  PadControls now;
+  const auto change = [&](auto edit) {
+    HostEvent e = of_kind(HostEvent::Kind::pad);
+    e.pad_id = 3;
+    e.pad_before = now;
+    edit(now);
+    e.pad = now;
+    e.pad_pressed = true;
+    services.events.push_back(e);
+    take(host, s, services);
+  };
+  const auto typed = [&pc] {
+    std::string keys;
+    for (std::string k = pc.keyboard().pop(); !k.empty(); k = pc.keyboard().pop()) keys += k == " " ? "_" : k;
+    return keys;
+  };
+
+  change([](PadControls& c) { c.start = true; });
+  change([](PadControls& c) { c.start = false; });
+  EXPECT_EQ(typed(), "_");
+  // In play the south button only jumps; on the menu it chooses too.
+  change([](PadControls& c) { c.south = true; });
+  change([](PadControls& c) { c.south = false; });
+  EXPECT_EQ(typed(), "");
+  on_menu = true;
+  step_until(host, s, [&] { return s.timeline()->last_point().where == ResumePoint::Where::menu_pass; });
+  change([](PadControls& c) { c.south = true; });
+  EXPECT_TRUE(pc.joystick().read_live(2, s.now()));
+  change([](PadControls& c) { c.south = false; });
+  EXPECT_EQ(typed(), "_");
+
+  // Back alone, let go: Q.
+  change([](PadControls& c) { c.back = true; });
+  EXPECT_EQ(typed(), "");
+  change([](PadControls& c) { c.back = false; });
+  EXPECT_EQ(typed(), "q");
+  // Back with the right shoulder: saved, and neither a jump nor a Q.
+  const Nanos jump_gone = s.now() + PressStretcher::min_press + 4 * ms;
+  step_until(host, s, [&] { return s.now() > jump_gone; });
+  change([](PadControls& c) { c.back = true; });
+  change([](PadControls& c) { c.right_shoulder = true; });
+  EXPECT_EQ(services.slots.count("quick"), 1u);
+  EXPECT_FALSE(pc.joystick().read_live(2, s.now()));
+  change([](PadControls& c) { c.right_shoulder = false; });
+  change([](PadControls& c) { c.back = false; });
+  EXPECT_EQ(typed(), "");
+  // The guide button pauses, and pressed again goes on.
+  change([](PadControls& c) { c.guide = true; });
+  EXPECT_EQ(host.mode(), HostMode::paused);
+  change([](PadControls& c) { c.guide = false; });
+  change([](PadControls& c) { c.guide = true; });
+  EXPECT_EQ(host.mode(), HostMode::playing);
+  EXPECT_EQ(typed(), "");
 }
 
 TEST(RealtimeHost, RunsFlatOutToTheGamesFirstPictureShowsItAtOnceAndPacesFromThere) {
@@ -488,6 +557,7 @@ TEST(RealtimeHost, TheErrorStopWaitsForAKeyMadeAfterItAndTellsThePlayer) {
     HostEvent ending;
   };
   HostEvent pad = of_kind(HostEvent::Kind::pad);
+  pad.pad.south = true;  // its south button went down
   pad.pad_pressed = true;
   const Case cases[] = {{"a key", key(KeyName::character, true, U'a')},
                         {"a click", of_kind(HostEvent::Kind::click)},

@@ -331,6 +331,7 @@ bool SdlServices::translate_gamepad(const SDL_Event& e, HostEvent& out) {
   auto it = pads_.find(id);
   if (it == pads_.end()) return false;
   PadControls& c = it->second.controls;
+  out.pad_before = c;
   if (e.type == SDL_CONTROLLERAXISMOTION) {
     if (e.caxis.axis == SDL_CONTROLLER_AXIS_LEFTX) c.left_x = e.caxis.value;
     if (e.caxis.axis == SDL_CONTROLLER_AXIS_LEFTY) c.left_y = e.caxis.value;
@@ -346,6 +347,9 @@ bool SdlServices::translate_gamepad(const SDL_Event& e, HostEvent& out) {
       case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: c.dpad_right = down; break;
       case SDL_CONTROLLER_BUTTON_DPAD_UP: c.dpad_up = down; break;
       case SDL_CONTROLLER_BUTTON_DPAD_DOWN: c.dpad_down = down; break;
+      case SDL_CONTROLLER_BUTTON_START: c.start = down; break;
+      case SDL_CONTROLLER_BUTTON_BACK: c.back = down; break;
+      case SDL_CONTROLLER_BUTTON_GUIDE: c.guide = down; break;
       default: break;
     }
   }

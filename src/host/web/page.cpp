@@ -123,6 +123,9 @@ int read_gamepads(PadState (&pads)[max_pads]) {
     p.dpad_down = (b & 16) != 0;
     p.dpad_left = (b & 32) != 0;
     p.dpad_right = (b & 64) != 0;
+    p.start = (b & 256) != 0;
+    p.back = (b & 512) != 0;
+    p.guide = (b & 1024) != 0;
     p.left_shoulder = (b & 128) != 0;
   }
   return n;

@@ -13,7 +13,8 @@ int made_size(int picture, int page) { return page > 0 && page % picture != 0 ? 
 
 bool newly_pressed(const PadControls& before, const PadControls& now) {
   return (now.south && !before.south) || (now.west && !before.west) || (now.right_shoulder && !before.right_shoulder) ||
-         (now.left_shoulder && !before.left_shoulder);
+         (now.left_shoulder && !before.left_shoulder) || (now.start && !before.start) || (now.back && !before.back) ||
+         (now.guide && !before.guide);
 }
 }  // namespace
 
@@ -86,7 +87,8 @@ void PageServices::read_pads() {
     h.kind = HostEvent::Kind::pad;
     h.pad_id = p.id;
     h.pad = c;
-    h.pad_pressed = newly_pressed(fresh ? PadControls{} : known->second, c);
+    h.pad_before = fresh ? PadControls{} : known->second;
+    h.pad_pressed = newly_pressed(h.pad_before, c);
     waiting_.push_back(h);
     if (fresh) {
       pads_.emplace_back(p.id, c);
