@@ -375,6 +375,40 @@ try {
     await ctx.close();
   });
 
+  await test('a pad chooses with Start, pauses with the guide button and saves with Back + R1', async () => {
+    const ctx = await browser.newContext({ viewport: { width: 1280, height: 800 } });
+    await ctx.addInitScript(() => {
+      window.__pads = [];
+      Object.defineProperty(navigator, 'getGamepads', { configurable: true, value: () => window.__pads });
+    });
+    const p = await ctx.newPage();
+    await p.goto(url);
+    await untilScreen(p, ref.menu, { skip: [cursorColumn] }, 'the menu');
+    const press = async (pressedButtons) => {
+      await p.evaluate((pb) => {
+        const buttons = Array.from({ length: 17 }, (_, i) => ({ pressed: pb.includes(i), value: pb.includes(i) ? 1 : 0 }));
+        window.__pads = [{ index: 0, id: 'test pad', connected: true, mapping: 'standard', axes: [0, 0, 0, 0], buttons }];
+        window.dispatchEvent(new Event('gamepadconnected'));
+      }, pressedButtons);
+      await p.waitForTimeout(150);  // the page reads its pads every few milliseconds
+    };
+    const host = () => p.evaluate(() => Module.qoltHost());
+    await press([9]);  // Start: Space, game A from the menu
+    await press([]);
+    await until(p, async () => (await stateOf(p)).phase === 1, { timeout: 5000, what: 'game A to start' });
+    await press([16]);  // the guide button
+    await until(p, async () => (await host()).banner === 'PAUSED', { timeout: 2000, what: 'PAUSED' });
+    await press([8]);
+    await press([8, 5]);  // Back held + the right shoulder: a save, and the pause holds
+    await until(p, async () => (await host()).note === 'SAVED', { timeout: 2000, what: 'SAVED' });
+    check((await host()).banner === 'PAUSED', 'the save ended the pause');
+    await press([8]);
+    await press([]);
+    await press([16]);
+    await until(p, async () => (await host()).banner === '', { timeout: 2000, what: 'the pause to end' });
+    await ctx.close();
+  });
+
   await test('?nojoystick: no stick at all, neither keyboard nor gamepad', async () => {
     const ctx = await browser.newContext({ viewport: { width: 1280, height: 800 } });
     const p = await ctx.newPage();
