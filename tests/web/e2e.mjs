@@ -448,6 +448,23 @@ try {
     }
   });
 
+  await test('a touch-screen laptop shows the touch controls at the first touch and hides them at the next key', async () => {
+    // (Chromium's touch emulation makes every pointer coarse, a phone's: the laptop is a page
+    // with a fine pointer that is given a touch's pointer event.)
+    const ctx = await browser.newContext({ viewport: { width: 1366, height: 768 } });
+    const p = await ctx.newPage();
+    await p.goto(url);
+    await untilScreen(p, ref.menu, { skip: [cursorColumn] }, 'the menu');
+    const shown = () => p.evaluate(() => !document.getElementById('qolt-touch').hidden);
+    check(!(await shown()), 'the touch controls are there before any touch');
+    await p.evaluate(() => document.getElementById('qolt-screen').dispatchEvent(
+      new PointerEvent('pointerdown', { pointerType: 'touch', bubbles: true, clientX: 600, clientY: 300 })));
+    await until(p, shown, { timeout: 2000, what: 'the touch controls after a touch' });
+    await p.keyboard.press('2');
+    await until(p, async () => !(await shown()), { timeout: 2000, what: 'the touch controls to go at a key' });
+    await ctx.close();
+  });
+
   await test('touch controls: the stick walks, JUMP and RUN are the buttons, several fingers at once', async () => {
     const ctx = await browser.newContext({ viewport: { width: 390, height: 844 }, hasTouch: true, isMobile: true });
     const p = await ctx.newPage();

@@ -271,15 +271,30 @@ var QoltWeb = (function () {
     el.addEventListener('pointercancel', up);
   }
 
+  // A screen played by touch alone (a phone, a tablet: its main pointer is coarse) shows the
+  // controls from the start. Elsewhere (a laptop with a touch screen, a mouse and a keyboard)
+  // they come with the first touch and go with the next key, so that they never cover the
+  // picture of someone playing on the keyboard.
   function setupTouch() {
     const controls = document.getElementById('qolt-touch');
+    if (!controls) return;
     const coarse = window.matchMedia && window.matchMedia('(pointer: coarse)').matches;
-    W.touch = !!controls && (coarse || (navigator.maxTouchPoints || 0) > 0);
-    if (!W.touch) return;
-    controls.hidden = false;
-    document.body.classList.add('touch');
-    setupStick(controls.querySelector('.stick'));
-    for (const b of controls.querySelectorAll('button[data-key]')) setupButton(b);
+    let made = false;
+    function show(on) {
+      if (W.touch === on) return;
+      W.touch = on;
+      controls.hidden = !on;
+      document.body.classList.toggle('touch', on);
+      if (on && !made) {
+        made = true;
+        setupStick(controls.querySelector('.stick'));
+        for (const b of controls.querySelectorAll('button[data-key]')) setupButton(b);
+      }
+      layout();
+    }
+    if (coarse) show(true);
+    window.addEventListener('pointerdown', function (e) { if (e.pointerType === 'touch') show(true); }, true);
+    window.addEventListener('keydown', function () { if (!coarse) show(false); }, true);
   }
 
   // --- Gamepads -------------------------------------------------------------------------------
