@@ -113,6 +113,13 @@ void ScriptRecorder::start_from_state(const std::string& state, Nanos start_time
   if (!name.empty()) put(from_line(name), -1);
 }
 
+std::string TextRecorder::ended_at(Nanos t) const {
+  if (ended() || text_.empty()) return text_;
+  InputEvent end = InputEvent::session_end();
+  end.at = t;
+  return text_ + input_line(end);
+}
+
 void ScriptRecorder::end_session(Nanos last) {
   if (ended_) return;
   InputEvent ev = InputEvent::session_end();

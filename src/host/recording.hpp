@@ -46,6 +46,8 @@ class ScriptRecorder : public InputRecorder {
   // `end` line already; one the game ended itself (the quit screen, an error stop) gets an `end`
   // a nanosecond later, so that the replay runs on to the game's own end.
   void end_session(Nanos last);
+  // The recording has its `end` line.
+  bool ended() const { return ended_; }
 
  protected:
   // One complete line, newline included.
@@ -110,6 +112,10 @@ class FileRecorder final : public ScriptRecorder {
 class TextRecorder final : public ScriptRecorder {
  public:
   const std::string& text() const { return text_; }
+  // The recording as a finished script, to be played again to machine time `t` (the moment
+  // shown now): its lines, and an `end` at `t` unless it has its end already. The recording
+  // itself goes on.
+  std::string ended_at(Nanos t) const;
   // The save state the recording starts from, when it was taken up from one ("" otherwise),
   // offered beside it under the name its `from` line gives: the page's recording downloads as
   // qolt-session.txt, and its state is named as a recording file's state is.

@@ -200,6 +200,28 @@ TEST(RecordingScript, TheMachineLineComesFirstAtTimeZeroWithAGoodTimeAndSpeed) {
     EXPECT_FALSE(parse_time_of_day(bad, t)) << bad;
 }
 
+// The page's download: the recording so far, ended at the moment shown, while the recording
+// itself goes on; a recording that has its end is offered as it is.
+TEST(RecordingScript, TheDownloadEndsAtTheMomentShownAndTheRecordingGoesOn) {
+  TextRecorder r;
+  r.start(12 * 3600 * MachineTime::second, 1.0);
+  InputEvent k = InputEvent::key_press("2");
+  k.at = 1'500'000'000;
+  r.record(k);
+  const std::string offered = r.ended_at(2'250'000'000);
+  EXPECT_EQ(offered, r.text() + "2.250000000 end\n");
+  std::vector<ScriptEvent> ev;
+  ScriptError error;
+  ASSERT_TRUE(parse_script(offered, ev, error)) << error.message();
+  EXPECT_TRUE(ev.back().is_input(InputEvent::Kind::end));
+  EXPECT_EQ(ev.back().at, 2'250'000'000);
+  k.at = 3'000'000'000;
+  r.record(k);  // goes on after the download
+  EXPECT_EQ(r.text().find(" end"), std::string::npos);
+  r.end_session(4'000'000'000);
+  EXPECT_EQ(r.ended_at(5'000'000'000), r.text());
+}
+
 TEST(RecordingScript, ACutLastLineOfARecordingIsLeftOutButAHandWrittenScriptIsReadToItsEnd) {
   const std::string head = "0.000000000 machine 12:00:00.000000000 1\n1.500000000 key q\n";
   struct Case {

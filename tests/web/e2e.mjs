@@ -725,16 +725,27 @@ try {
     });
     const lines = seen.recording.split('\n');
     check(/^0\.000000000 machine \d\d:\d\d:\d\d\.\d{9} 1$/.test(lines[0]), `first line ${lines[0]}`);
+    // It ends at the moment shown: the machine time of the state read with it.
+    const t = /"t":([0-9.]+)/.exec(seen.state)[1];
+    const last = lines[lines.length - 2];
+    check(lines[lines.length - 1] === '' && last.endsWith(' end') && Number(last.split(' ')[0]) === Number(t),
+          `the recording's last line is '${last}', not an end at ${t}`);
     for (const want of [' key 2', ' key \\x00\\x47', ' key \\x23', ' joystick 10 75', ' joystick 75 75'])
       check(lines.some((l) => l.endsWith(want) || l.includes(want + ' ')), `no '${want}' in\n${seen.recording}`);
     const [download] = await Promise.all([p.waitForEvent('download'), p.click('#qolt-record')]);
     check(download.suggestedFilename() === 'qolt-session.txt', download.suggestedFilename());
     const saved = fs.readFileSync(await download.path(), 'utf8');
-    check(saved === seen.recording, 'the download is not the recording');
+    // The download is the recording, ended at the moment it was made (no earlier than the one above).
+    const body = (text) => text.slice(0, text.lastIndexOf('\n', text.length - 2) + 1);
+    const savedEnd = saved.slice(body(saved).length);
+    check(body(saved) === body(seen.recording) && / end\n$/.test(savedEnd) && Number(savedEnd.split(' ')[0]) >= Number(t),
+          `the download is not the recording ended: ...${savedEnd}`);
     check((await stateOf(p)).menu_choice !== undefined, 'the click on the button ended the game');
+    // Played again exactly as downloaded, it runs to its end.
+    fs.rmSync(runHeadless(saved), { recursive: true, force: true });
 
-    const t = /"t":([0-9.]+)/.exec(seen.state)[1];
-    const dir = runHeadless(`${saved}${t} screenshot shot.png\n${t} state state.json\n${t} end\n`);
+    // Played again to the moment shown, the screen and the state are the page's.
+    const dir = runHeadless(`${body(seen.recording)}${t} screenshot shot.png\n${t} state state.json\n${t} end\n`);
     try {
       const replayed = readPng(path.join(dir, 'shot.png'));
       check(fs.readFileSync(path.join(dir, 'state.json'), 'utf8') === seen.state + '\n', 'the replayed state differs');

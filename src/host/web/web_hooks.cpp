@@ -23,6 +23,7 @@ struct Hooked {
   RealtimeHost* host = nullptr;
   const TextRecorder* recording = nullptr;
   std::string text;
+  std::string recording_text;
   IndexedImage screen;
   std::vector<std::uint8_t> palette;
 };
@@ -61,11 +62,14 @@ EMSCRIPTEN_KEEPALIVE const char* qolt_state_json() {
   return h.text.c_str();
 }
 
-// The session's recording so far, a script for the headless runner ("" without ?record). It is
-// the recording's own text, valid until the next key or stick change reaches the game.
+// The session's recording so far, a script for the headless runner ("" without ?record),
+// ended at the machine time the page shows now: played again, it stops where the page stands.
+// Valid until the next call.
 EMSCRIPTEN_KEEPALIVE const char* qolt_recording() {
-  const qolt::TextRecorder* r = qolt::hooked().recording;
-  return r ? r->text().c_str() : "";
+  qolt::Hooked& h = qolt::hooked();
+  if (!h.recording) return "";
+  h.recording_text = h.game ? h.recording->ended_at(h.game->pc.time().now()) : h.recording->text();
+  return h.recording_text.c_str();
 }
 
 // The save state the recording starts from (after a load): its bytes and their count (0: none).
