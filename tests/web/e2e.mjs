@@ -409,6 +409,23 @@ try {
     await ctx.close();
   });
 
+  await test('the browser keeps its own Ctrl shortcuts; the game keeps its keys, Alt and Ctrl with them too', async () => {
+    const ctx = await browser.newContext({ viewport: { width: 1280, height: 800 } });
+    const p = await ctx.newPage();
+    await p.goto(url);
+    await untilScreen(p, ref.menu, { skip: [cursorColumn] }, 'the menu');
+    const taken = await p.evaluate(() => {
+      const keys = [['r', { ctrlKey: true }], ['L', { ctrlKey: true, shiftKey: true }], ['Tab', { ctrlKey: true }],
+                    ['=', { ctrlKey: true }], ['-', { ctrlKey: true }], ['0', { ctrlKey: true }],
+                    ['ArrowLeft', { altKey: true }], ['ArrowRight', { ctrlKey: true }], ['x', { ctrlKey: true }],
+                    [' ', {}], ['Tab', {}], ['r', {}], ['r', { ctrlKey: true, altKey: true }]];
+      return keys.map(([key, mods]) => !window.dispatchEvent(new KeyboardEvent('keydown', { key, cancelable: true, ...mods })));
+    });
+    const want = [false, false, false, false, false, false, true, true, true, true, true, true, true];
+    check(JSON.stringify(taken) === JSON.stringify(want), `the page took ${JSON.stringify(taken)}, not ${JSON.stringify(want)}`);
+    await ctx.close();
+  });
+
   await test('?nojoystick: no stick at all, neither keyboard nor gamepad', async () => {
     const ctx = await browser.newContext({ viewport: { width: 1280, height: 800 } });
     const p = await ctx.newPage();

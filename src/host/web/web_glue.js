@@ -142,6 +142,16 @@ var QoltWeb = (function () {
     }
   }
 
+  // The browser's own shortcuts with Ctrl (or the system key), which the game has no use for:
+  // reload, the address bar, tabs, windows, zoom. Alt's are the game's: Alt is a jump key, and
+  // Alt with an arrow would go back a page in the middle of a jump.
+  const BROWSER_KEYS = new Set(['r', 'l', 't', 'w', 'n', 'Tab', '+', '=', '-', '_', '0', 'PageUp', 'PageDown']);
+  function browserShortcut(e) {
+    if (!(e.ctrlKey || e.metaKey) || e.altKey) return false;
+    const key = e.key && e.key.length === 1 ? e.key.toLowerCase() : e.key;
+    return BROWSER_KEYS.has(key);
+  }
+
   function onKey(e) {
     const down = e.type === 'keydown';
     if (e.code in W.held) W.held[e.code] = down;
@@ -152,8 +162,8 @@ var QoltWeb = (function () {
       W.attention = true;
       startAudio();
     }
-    // The browser's own keys: full screen, the system key's shortcuts.
-    if (e.key === 'F11' || e.metaKey) return;
+    // The browser's own keys: full screen, the system key's shortcuts, Ctrl's of the browser.
+    if (e.key === 'F11' || e.metaKey || browserShortcut(e)) return;
     e.preventDefault();
     if (down && e.key === 'Enter' && e.altKey) {
       if (!e.repeat) toggleFullscreen();
