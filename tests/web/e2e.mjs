@@ -579,11 +579,18 @@ try {
     const keys = (await stateOf(p)).menu_choice;
     check(keys === 0, `a volume key reached the game: menu_choice ${keys}`);
     const [download] = await Promise.all([p.waitForEvent('download', { timeout: 5000 }), p.keyboard.press('F12')]);
-    check(/^qolt-\d{6}\.png$/.test(download.suggestedFilename()), `download named ${download.suggestedFilename()}`);
+    check(/^qolt-\d{4}-\d\d-\d\d-\d{6}\.png$/.test(download.suggestedFilename()), `download named ${download.suggestedFilename()}`);
     const file = await download.path();
     const png = fs.readFileSync(file);
     check(png.slice(1, 4).toString() === 'PNG' && png.readUInt32BE(16) === 320 && png.readUInt32BE(20) === 200,
           'the download is no 320x200 PNG');
+    // Indexed, as the window's and the headless runner's: the screen's own indices and palette.
+    const shot = readPng(png);
+    check(png[25] === 3 && shot.channels === 1 && shot.palette && shot.palette.length === 768,
+          `the PNG is not indexed (colour type ${png[25]})`);
+    const screen = await screenOf(p);
+    const differ = shot.pixels.filter((v, i) => v !== screen.pixels[i] && i % W < cursorColumn[0]).length;
+    check(differ === 0, `${differ} of the picture's indices are not the screen's`);
     const icon = await p.evaluate(() => document.querySelector('link[rel="icon"]').href);
     check(icon.startsWith('data:image/png;base64,') && icon.length > 200, `favicon ${icon.slice(0, 40)}`);
     await ctx.close();

@@ -1,6 +1,8 @@
 // The C++ side of the page's calls; each body below runs in the browser.
 #include "host/web/page.hpp"
 
+#include "host/picture.hpp"
+
 #include <emscripten.h>
 
 namespace {
@@ -41,8 +43,10 @@ EM_JS(void, js_wake_sound, (), { QoltWeb.wakeSound(); });
 
 EM_JS(void, js_set_volume, (double gain), { QoltWeb.setVolume(gain); });
 
-EM_JS(void, js_download_picture, (const std::uint8_t* rgba, int width, int height, const char* name),
-      { QoltWeb.downloadPicture(rgba, width, height, UTF8ToString(name)); });
+EM_JS(void, js_download_picture, (const std::uint8_t* indices, int width, int height, const std::uint8_t* palette, const char* name),
+      { QoltWeb.downloadPicture(indices, width, height, palette, UTF8ToString(name)); });
+
+EM_JS(void, js_local_time, (int* out), { QoltWeb.localTime(out); });
 
 EM_JS(void, js_set_icon, (const std::uint8_t* rgba, int size), { QoltWeb.setIcon(rgba, size); });
 
@@ -151,8 +155,28 @@ void wake_sound() { js_wake_sound(); }
 
 void set_volume(double gain) { js_set_volume(gain); }
 
-void download_picture(const std::uint8_t* rgba, int width, int height, const std::string& name) {
-  js_download_picture(rgba, width, height, name.c_str());
+void download_picture(const IndexedImage& image, const std::string& name) {
+  std::uint8_t palette[768];
+  for (std::size_t i = 0; i < 256; ++i) {
+    const Rgb6& c = image.palette[i];
+    palette[3 * i] = level_8bit(c.r);
+    palette[3 * i + 1] = level_8bit(c.g);
+    palette[3 * i + 2] = level_8bit(c.b);
+  }
+  js_download_picture(image.pixels.data(), image.width, image.height, palette, name.c_str());
+}
+
+std::tm local_time() {
+  int f[6] = {};
+  js_local_time(f);
+  std::tm t{};
+  t.tm_year = f[0] - 1900;
+  t.tm_mon = f[1] - 1;
+  t.tm_mday = f[2];
+  t.tm_hour = f[3];
+  t.tm_min = f[4];
+  t.tm_sec = f[5];
+  return t;
 }
 
 void set_icon(const std::uint8_t* rgba, int size) { js_set_icon(rgba, size); }

@@ -3,10 +3,12 @@
 // keyboard and gamepad queues, the speaker and the status line. The other side of each call is
 // in web_glue.js.
 #include <cstdint>
+#include <ctime>
 #include <string>
 
 #include "host/stick.hpp"
 #include "host/web/dom_keys.hpp"
+#include "platform/screen.hpp"
 #include "platform/costs.hpp"
 
 namespace qolt::page {
@@ -71,8 +73,10 @@ void wake_sound();
 // The speaker's loudness: 1 the comfortable level, 0 silent.
 void set_volume(double gain);
 
-// Offers a picture as a PNG download named `name`: `width` x `height` RGBA pixels.
-void download_picture(const std::uint8_t* rgba, int width, int height, const std::string& name);
+// Offers the screen's picture as an indexed PNG download named `name`.
+void download_picture(const IndexedImage& image, const std::string& name);
+// The local date and time now.
+std::tm local_time();
 // The page's icon: `size` x `size` RGBA pixels.
 void set_icon(const std::uint8_t* rgba, int size);
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "host/capture_files.hpp"
+
 namespace qolt {
 
 namespace {
@@ -127,21 +129,11 @@ bool PageServices::present(const Picture& picture, RowBand changed, bool whole) 
 }
 
 std::string PageServices::save_picture(const IndexedImage& image) {
-  // The browser makes the PNG: the same pixels through the same palette.
-  std::vector<std::uint8_t> rgba(static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height) * 4);
-  for (std::size_t i = 0; i < image.pixels.size(); ++i) {
-    const Rgb6& c = image.palette[image.pixels[i]];
-    rgba[4 * i] = level_8bit(c.r);
-    rgba[4 * i + 1] = level_8bit(c.g);
-    rgba[4 * i + 2] = level_8bit(c.b);
-    rgba[4 * i + 3] = 255;
-  }
-  const Nanos ms = page::time_of_day() / 1'000'000;
-  char name[48];
-  std::snprintf(name, sizeof name, "qolt-%02lld%02lld%02lld.png", static_cast<long long>(ms / 3'600'000),
-                static_cast<long long>(ms / 60'000 % 60), static_cast<long long>(ms / 1000 % 60));
-  page::download_picture(rgba.data(), image.width, image.height, name);
-  return std::string("SAVED ") + name;
+  // An indexed PNG named by the date and time, as the window saves it (the browser makes the
+  // name free in the downloads folder).
+  const std::string name = capture_file_name(page::local_time());
+  page::download_picture(image, name);
+  return "SAVED " + name;
 }
 
 bool PageServices::store_state(const std::string& slot, const std::string& bytes, std::string* where, std::string* error) {

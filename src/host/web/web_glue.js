@@ -561,12 +561,52 @@ var QoltWeb = (function () {
   }
 
   W.stats.captures = 0;
-  W.downloadPicture = function (ptr, width, height, name) {
-    canvasOf(ptr, width, height).toBlob(function (blob) {
-      if (!blob) return;
+  // An indexed PNG of `width` x `height` palette indices at `ptr` and the palette's 256 colours
+  // as R, G, B bytes at `palette`, as the window and the headless runner save the screen: the
+  // rows filtered by nothing, deflated by the browser.
+  const CRC_TABLE = (function () {
+    const t = new Uint32Array(256);
+    for (let n = 0; n < 256; ++n) {
+      let c = n;
+      for (let k = 0; k < 8; ++k) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
+      t[n] = c >>> 0;
+    }
+    return t;
+  })();
+  function pngChunk(type, data) {
+    const out = new Uint8Array(12 + data.length);
+    const view = new DataView(out.buffer);
+    view.setUint32(0, data.length);
+    for (let i = 0; i < 4; ++i) out[4 + i] = type.charCodeAt(i);
+    out.set(data, 8);
+    let c = 0xffffffff;
+    for (let i = 4; i < 8 + data.length; ++i) c = CRC_TABLE[(c ^ out[i]) & 255] ^ (c >>> 8);
+    view.setUint32(8 + data.length, (c ^ 0xffffffff) >>> 0);
+    return out;
+  }
+  W.downloadPicture = function (ptr, width, height, palette, name) {
+    const raw = new Uint8Array((width + 1) * height);
+    for (let y = 0; y < height; ++y) raw.set(HEAPU8.subarray(ptr + y * width, ptr + (y + 1) * width), y * (width + 1) + 1);
+    const colours = HEAPU8.slice(palette, palette + 768);
+    const header = new Uint8Array(13);
+    const hv = new DataView(header.buffer);
+    hv.setUint32(0, width);
+    hv.setUint32(4, height);
+    header.set([8, 3, 0, 0, 0], 8);  // 8 bits, indexed, deflate, no filter, not interlaced
+    const deflated = new Blob([raw]).stream().pipeThrough(new CompressionStream('deflate'));
+    new Response(deflated).arrayBuffer().then(function (z) {
+      const png = [new Uint8Array([137, 80, 78, 71, 13, 10, 26, 10]), pngChunk('IHDR', header),
+                   pngChunk('PLTE', colours), pngChunk('IDAT', new Uint8Array(z)), pngChunk('IEND', new Uint8Array(0))];
       W.stats.captures++;
-      download(blob, name);
-    }, 'image/png');
+      download(new Blob(png, { type: 'image/png' }), name);
+    });
+  };
+
+  // The local date and time as six ints at `out`: year, month 1..12, day, hours, minutes, seconds.
+  W.localTime = function (out) {
+    const d = new Date();
+    const f = [d.getFullYear(), d.getMonth() + 1, d.getDate(), d.getHours(), d.getMinutes(), d.getSeconds()];
+    for (let i = 0; i < 6; ++i) HEAP32[(out >> 2) + i] = f[i];
   };
 
   W.setIcon = function (ptr, size) {
