@@ -1,4 +1,5 @@
 #include "host/sdl/window.hpp"
+#include "host/sdl/x11_window_manager.hpp"
 
 #include <algorithm>
 #include <cstdio>
@@ -68,13 +69,19 @@ std::unique_ptr<Window> Window::open(const SdlOptions& options, std::string* err
     }
   }
   w->scale_ = scale;
+  // A window to start in full screen is made hidden and shown once it is (a window manager then
+  // maps it full screen at once; with none, it covers the display itself).
   Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
-  if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+  if (options.fullscreen) flags |= SDL_WINDOW_HIDDEN;
   w->window_ = SDL_CreateWindow("QOLT", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, frame_width * scale,
                                 fh * scale, flags);
   if (!w->window_) {
     if (error) *error = SDL_GetError();
     return nullptr;
+  }
+  if (options.fullscreen) {
+    w->toggle_fullscreen();
+    SDL_ShowWindow(w->window_);
   }
   if (window_wants_gpu(SDL_GetCurrentVideoDriver())) w->open_renderer();
   if (!w->renderer_) {
@@ -140,6 +147,26 @@ void Window::textures_lost() {
 }
 
 void Window::toggle_fullscreen() {
+  if (x11_without_window_manager(window_)) {
+    // Nobody grants full screen: the window itself covers the display, without its border,
+    // and goes back to its place and size after.
+    if (!covering_) {
+      SDL_GetWindowPosition(window_, &windowed_.x, &windowed_.y);
+      SDL_GetWindowSize(window_, &windowed_.w, &windowed_.h);
+      SDL_Rect display{};
+      if (SDL_GetDisplayBounds(std::max(0, SDL_GetWindowDisplayIndex(window_)), &display) != 0) return;
+      SDL_SetWindowBordered(window_, SDL_FALSE);
+      SDL_SetWindowPosition(window_, display.x, display.y);
+      SDL_SetWindowSize(window_, display.w, display.h);
+    } else {
+      SDL_SetWindowBordered(window_, SDL_TRUE);
+      SDL_SetWindowSize(window_, windowed_.w, windowed_.h);
+      SDL_SetWindowPosition(window_, windowed_.x, windowed_.y);
+    }
+    covering_ = !covering_;
+    SDL_ShowCursor(covering_ ? SDL_DISABLE : SDL_ENABLE);
+    return;
+  }
   const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
   SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
   SDL_ShowCursor(full ? SDL_ENABLE : SDL_DISABLE);

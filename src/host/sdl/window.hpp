@@ -68,6 +68,10 @@ class Window {
   bool aspect_ = true;
   int scale_ = 1;
   Nanos refresh_period_ = usual_refresh_period;
+  // With no window manager to grant full screen: the window covers the display itself, and
+  // this is where it was.
+  bool covering_ = false;
+  SDL_Rect windowed_{};
 };
 
 }  // namespace qolt
