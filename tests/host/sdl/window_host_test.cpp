@@ -438,9 +438,10 @@ TEST(SdlHostDummy, HoldsMachineTimeBackToRealTimeAndForgivesAStall) {
   ASSERT_TRUE(host);
   const std::unique_ptr<Session> session = bare_session();
   Session& s = *session;
-  host->step(s);
-  // Machine time is held back to real time: 200 ms of it take about 200 ms.
+  // Machine time is held back to real time: 200 ms of it take about 200 ms, counted from the
+  // first step, where the two clocks are paired (the machine may run a lead ahead of real time).
   const auto started = std::chrono::steady_clock::now();
+  host->step(s);
   host->run_to(s, 200 * ms);
   EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(200 - 20));
   EXPECT_LE(host->pacer().lead(s.now(), real_now()), Pacer::lead_limit + RealtimeHost::sync_interval);
