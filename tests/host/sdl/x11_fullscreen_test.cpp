@@ -31,7 +31,25 @@
 namespace qolt {
 namespace {
 
-TEST(X11FullScreen, WithoutAWindowManagerTheWindowCoversTheDisplayAndComesBack) {
+// The X window's own size, as the X server has it, and the window surface SDL draws into,
+// once X has told SDL of the change: "WxH drawn WxH".
+std::string sizes(SDL_Window* sdl, const SDL_SysWMinfo& info) {
+  for (int i = 0; i < 50; ++i) {
+    SDL_PumpEvents();
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ::Window root;
+  int x = 0, y = 0;
+  unsigned w = 0, h = 0, border = 0, depth = 0;
+  XGetGeometry(info.info.x11.display, info.info.x11.window, &root, &x, &y, &w, &h, &border, &depth);
+  const SDL_Surface* surface = SDL_GetWindowSurface(sdl);
+  return std::to_string(w) + "x" + std::to_string(h) + " drawn " +
+         (surface ? std::to_string(surface->w) + "x" + std::to_string(surface->h) : "none");
+}
+
+// A window of 320x240 on a 640x480 display of its own with no window manager, started in full
+// screen or not; toggled twice, each size seen is checked.
+void toggle_twice(bool start_full, const char* first, const char* second, const char* third) {
   testing::VirtualDisplay display;
   if (display.name().empty()) GTEST_SKIP() << "no Xvfb here";
 #ifdef QOLT_LEAK_CHECKS
@@ -42,7 +60,8 @@ TEST(X11FullScreen, WithoutAWindowManagerTheWindowCoversTheDisplayAndComesBack) 
   setenv("SDL_AUDIODRIVER", "dummy", 1);
   SdlOptions options;
   options.mute = true;
-  options.scale = 1;  // 320x240 on the 640x480 display
+  options.scale = 1;
+  options.fullscreen = start_full;
   std::string error;
   std::unique_ptr<testing::WindowHost> host = testing::WindowHost::open(options, &error, true);
   ASSERT_TRUE(host) << error;
@@ -52,41 +71,23 @@ TEST(X11FullScreen, WithoutAWindowManagerTheWindowCoversTheDisplayAndComesBack) 
   ASSERT_TRUE(SDL_GetWindowWMInfo(sdl, &info));
   ASSERT_EQ(info.subsystem, SDL_SYSWM_X11);
   EXPECT_TRUE(x11_without_window_manager(sdl));
-
-  // The X window's own size, as the X server has it, and the window surface SDL draws into,
-  // once X has told SDL of the change.
-  const auto sizes = [&] {
-    for (int i = 0; i < 50; ++i) {
-      SDL_PumpEvents();
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    ::Window root;
-    int x = 0, y = 0;
-    unsigned w = 0, h = 0, border = 0, depth = 0;
-    XGetGeometry(info.info.x11.display, info.info.x11.window, &root, &x, &y, &w, &h, &border, &depth);
-    const SDL_Surface* surface = SDL_GetWindowSurface(sdl);
-    return std::to_string(w) + "x" + std::to_string(h) + " drawn " +
-           (surface ? std::to_string(surface->w) + "x" + std::to_string(surface->h) : "none");
-  };
-  EXPECT_EQ(sizes(), "320x240 drawn 320x240");
+  EXPECT_EQ(sizes(sdl, info), first);
   host->window().toggle_fullscreen();
-  EXPECT_EQ(sizes(), "640x480 drawn 640x480");
+  EXPECT_EQ(sizes(sdl, info), second);
   host->window().toggle_fullscreen();
-  EXPECT_EQ(sizes(), "320x240 drawn 320x240");
-  host.reset();
-
-  // Started in full screen: it covers the display from the first picture, and goes back to the
-  // window's own size.
-  options.fullscreen = true;
-  host = testing::WindowHost::open(options, &error, true);
-  ASSERT_TRUE(host) << error;
-  sdl = host->window().sdl_window();
-  ASSERT_TRUE(SDL_GetWindowWMInfo(sdl, &info));
-  EXPECT_EQ(sizes(), "640x480 drawn 640x480");
-  host->window().toggle_fullscreen();
-  EXPECT_EQ(sizes(), "320x240 drawn 320x240");
+  EXPECT_EQ(sizes(sdl, info), third);
   host.reset();
   unsetenv("SDL_VIDEODRIVER");
+}
+
+TEST(X11FullScreen, WithoutAWindowManagerTheWindowCoversTheDisplayAndComesBack) {
+  toggle_twice(false, "320x240 drawn 320x240", "640x480 drawn 640x480", "320x240 drawn 320x240");
+}
+
+// Started in full screen: it covers the display from the first picture, and goes back to the
+// window's own size.
+TEST(X11FullScreen, StartedInFullScreenWithoutAWindowManagerItCoversTheDisplay) {
+  toggle_twice(true, "640x480 drawn 640x480", "320x240 drawn 320x240", "640x480 drawn 640x480");
 }
 
 }  // namespace
