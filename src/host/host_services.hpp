@@ -32,7 +32,6 @@ struct HostEvent {
   int pad_id = 0;
   PadControls pad;
   PadControls pad_before;    // pad: its controls before this change
-  bool pad_pressed = false;  // pad: a button of it went down with this change
   bool pause = false;        // focus_lost: the game pauses
 };
 

@@ -26,7 +26,6 @@ HostEvent pad(bool pressed) {
   HostEvent e = of_kind(HostEvent::Kind::pad);
   e.pad.left_x = 9000;  // the stick moved
   e.pad.south = pressed;
-  e.pad_pressed = pressed;
   return e;
 }
 // A pad whose `button` went down, with Back held (since before) or not.
@@ -34,7 +33,6 @@ HostEvent pad_press(bool PadControls::*button, bool back_held = false) {
   HostEvent e = of_kind(HostEvent::Kind::pad);
   e.pad.back = e.pad_before.back = back_held;
   e.pad.*button = true;
-  e.pad_pressed = true;
   return e;
 }
 HostEvent pad_release(bool PadControls::*button) {

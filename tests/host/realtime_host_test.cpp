@@ -207,7 +207,6 @@ TEST(RealtimeHost, APadChoosesWithStartAndSouthAndBackMakesItsShortcuts) {
     e.pad_before = now;
     edit(now);
     e.pad = now;
-    e.pad_pressed = true;
     services.events.push_back(e);
     take(host, s, services);
   };
@@ -558,7 +557,6 @@ TEST(RealtimeHost, TheErrorStopWaitsForAKeyMadeAfterItAndTellsThePlayer) {
   };
   HostEvent pad = of_kind(HostEvent::Kind::pad);
   pad.pad.south = true;  // its south button went down
-  pad.pad_pressed = true;
   const Case cases[] = {{"a key", key(KeyName::character, true, U'a')},
                         {"a click", of_kind(HostEvent::Kind::click)},
                         {"a pad button", pad},

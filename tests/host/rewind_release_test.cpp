@@ -37,7 +37,6 @@ HostEvent pad_with(int id, bool left_shoulder) {
   HostEvent e = of_kind(HostEvent::Kind::pad);
   e.pad_id = id;
   e.pad.left_shoulder = left_shoulder;
-  e.pad_pressed = left_shoulder;
   return e;
 }
 

@@ -87,6 +87,17 @@ const screenOf = (page) => page.evaluate(() => {
 const stateOf = (page) => page.evaluate(() => Module.qoltState && Module.qoltState());
 const stickOf = (page) => page.evaluate(() => Module.qoltStick && Module.qoltStick());
 const statsOf = (page) => page.evaluate(() => Module.qoltStats && Module.qoltStats());
+// One standard-mapping pad in a page made with the fake navigator.getGamepads (fakePads), its
+// axes and the indices of its buttons held.
+const setPad = (page, axes, pressedButtons = []) => page.evaluate(([ax, pb]) => {
+  const buttons = Array.from({ length: 17 }, (_, i) => ({ pressed: pb.includes(i), value: pb.includes(i) ? 1 : 0 }));
+  window.__pads = [{ index: 0, id: 'test pad', connected: true, mapping: 'standard', axes: ax.concat([0, 0]), buttons }];
+  window.dispatchEvent(new Event('gamepadconnected'));
+}, [axes, pressedButtons]);
+const fakePads = () => {
+  window.__pads = [];
+  Object.defineProperty(navigator, 'getGamepads', { configurable: true, value: () => window.__pads });
+};
 
 // Waits until the emulated screen shows `want` (in the regions given).
 async function untilScreen(page, want, opts, what, timeout = 10000) {
@@ -338,18 +349,11 @@ try {
   // --- Pages with options ---------------------------------------------------------------------
   await test('a gamepad moves the stick: centre 75, extremes 0 and 255; an unplugged pad reads centred', async () => {
     const ctx = await browser.newContext({ viewport: { width: 1280, height: 800 } });
-    await ctx.addInitScript(() => {
-      window.__pads = [];
-      Object.defineProperty(navigator, 'getGamepads', { configurable: true, value: () => window.__pads });
-    });
+    await ctx.addInitScript(fakePads);
     const p = await ctx.newPage();
     await p.goto(url);
     await until(p, async () => (await stickOf(p)), { what: 'the game to start' });
-    const pad = (axes, pressedButtons = []) => p.evaluate(([ax, pb]) => {
-      const buttons = Array.from({ length: 17 }, (_, i) => ({ pressed: pb.includes(i), value: pb.includes(i) ? 1 : 0 }));
-      window.__pads = [{ index: 0, id: 'test pad', connected: true, mapping: 'standard', axes: ax.concat([0, 0]), buttons }];
-      window.dispatchEvent(new Event('gamepadconnected'));
-    }, [axes, pressedButtons]);
+    const pad = (axes, pressedButtons) => setPad(p, axes, pressedButtons);
     const cases = [
       [[0, 0], [], { x: 75, y: 75, a: false, b: false }],
       [[1, 0], [], { x: 255, y: 75 }], [[-1, 0], [], { x: 0 }], [[0, -1], [], { x: 75, y: 0 }], [[0, 1], [], { y: 255 }],
@@ -377,19 +381,12 @@ try {
 
   await test('a pad chooses with Start, pauses with the guide button and saves with Back + R1', async () => {
     const ctx = await browser.newContext({ viewport: { width: 1280, height: 800 } });
-    await ctx.addInitScript(() => {
-      window.__pads = [];
-      Object.defineProperty(navigator, 'getGamepads', { configurable: true, value: () => window.__pads });
-    });
+    await ctx.addInitScript(fakePads);
     const p = await ctx.newPage();
     await p.goto(url);
     await untilScreen(p, ref.menu, { skip: [cursorColumn] }, 'the menu');
     const press = async (pressedButtons) => {
-      await p.evaluate((pb) => {
-        const buttons = Array.from({ length: 17 }, (_, i) => ({ pressed: pb.includes(i), value: pb.includes(i) ? 1 : 0 }));
-        window.__pads = [{ index: 0, id: 'test pad', connected: true, mapping: 'standard', axes: [0, 0, 0, 0], buttons }];
-        window.dispatchEvent(new Event('gamepadconnected'));
-      }, pressedButtons);
+      await setPad(p, [0, 0], pressedButtons);
       await p.waitForTimeout(150);  // the page reads its pads every few milliseconds
     };
     const host = () => p.evaluate(() => Module.qoltHost());

@@ -337,7 +337,6 @@ bool SdlServices::translate_gamepad(const SDL_Event& e, HostEvent& out) {
     if (e.caxis.axis == SDL_CONTROLLER_AXIS_LEFTY) c.left_y = e.caxis.value;
   } else {
     const bool down = e.type == SDL_CONTROLLERBUTTONDOWN;
-    out.pad_pressed = down;
     switch (e.cbutton.button) {
       case SDL_CONTROLLER_BUTTON_A: c.south = down; break;
       case SDL_CONTROLLER_BUTTON_X: c.west = down; break;

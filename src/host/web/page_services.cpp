@@ -13,11 +13,6 @@ namespace {
 // crisply: sharp blocks, blended seams).
 int made_size(int picture, int page) { return page > 0 && page % picture != 0 ? page : picture; }
 
-bool newly_pressed(const PadControls& before, const PadControls& now) {
-  return (now.south && !before.south) || (now.west && !before.west) || (now.right_shoulder && !before.right_shoulder) ||
-         (now.left_shoulder && !before.left_shoulder) || (now.start && !before.start) || (now.back && !before.back) ||
-         (now.guide && !before.guide);
-}
 }  // namespace
 
 void PageServices::wait(Nanos duration) {
@@ -90,7 +85,6 @@ void PageServices::read_pads() {
     h.pad_id = p.id;
     h.pad = c;
     h.pad_before = fresh ? PadControls{} : known->second;
-    h.pad_pressed = newly_pressed(h.pad_before, c);
     waiting_.push_back(h);
     if (fresh) {
       pads_.emplace_back(p.id, c);
